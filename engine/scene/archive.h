@@ -50,6 +50,8 @@ public:
         : in_(&in), refs_(refs), context_(std::move(context)) {}
 
     bool IsReading() const { return in_ != nullptr; }
+    /// Whether the input holds the field (always false when writing).
+    bool Has(const char* name) const { return in_ && in_->is_object() && in_->contains(name); }
 
     template <class T>
     Archive& Field(const char* name, T& value) {

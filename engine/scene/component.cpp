@@ -14,6 +14,10 @@ bool Component::IsActiveAndEnabled() const {
     return enabled_ && awoken_ && !destroyed_ && gameObject_ && gameObject_->ActiveInHierarchy();
 }
 
+bool Component::IsFindable() const {
+    return enabled_ && !destroyed_ && gameObject_ && gameObject_->ActiveInHierarchy();
+}
+
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

@@ -41,6 +41,8 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
     bool IsActiveAndEnabled() const;
+    /// Enabled, not destroyed, on an active object; woken or not.
+    bool IsFindable() const;
 
     template <class T>
     T* GetComponent() const;

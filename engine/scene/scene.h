@@ -22,11 +22,12 @@ public:
     const std::string& Name() const { return name_; }
     const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
 
-    /// The first component of the class, by creation order, that is enabled on an active object.
+    /// The first component of the class, by creation order, that is enabled on an active object. It may
+    /// not have woken yet when a batch (a scene or template being built) is still open.
     template <class T>
     T* FindFirstActive() const {
         for (Component* c : components_)
-            if (c && c->IsActiveAndEnabled())
+            if (c && c->IsFindable())
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
