@@ -195,6 +195,18 @@ TEST_F(PrefsTest, DamagedFileIsReportedMovedAsideAndReplacedByAnEmptyStore) {
     }
 }
 
+TEST_F(PrefsTest, FileThatCannotBeOpenedLeavesAWorkingStoreInMemory) {
+    fs::create_directories(file_);  // a folder where the file should be
+    LogCapture log;
+    PreferenceStore store(file_);
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(log.Contains(LogType::Error, file_.string())) << log.Dump();
+    store.SetInt("k", 3);
+    EXPECT_EQ(store.GetInt("k"), 3);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(fs::is_directory(file_));
+}
+
 TEST_F(PrefsTest, KilledWriterLeavesEverySaveThatReturned) {
     constexpr int kSaves = 40;
     int ack[2];
