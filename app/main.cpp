@@ -4,13 +4,14 @@
 #include "app/headless_loop.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
+#include "engine/prefs/preferences.h"
 #include "framework/utils/kes_log.h"
 
 int main(int argc, char** argv) {
     app::AppOptions options;
     if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
 
-    if (!options.dataDir.empty()) engine::Application::SetDataPath(options.dataDir);
+    if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
 

@@ -2,6 +2,9 @@
 
 #include <cassert>
 
+#include "engine/net/web_requests.h"
+#include "engine/prefs/preferences.h"
+
 namespace engine {
 
 namespace {
@@ -16,6 +19,7 @@ Runtime::Runtime() : routines_(clock_), scene_(routines_) {
 Runtime::~Runtime() {
     scene_.Clear();
     routines_.Clear();
+    WebRequests::AbortAll();
     g_current = nullptr;
 }
 
@@ -28,6 +32,7 @@ bool Runtime::Exists() { return g_current != nullptr; }
 
 void Runtime::Step(float unscaledDt, std::optional<double> realDt) {
     clock_.BeginFrame(unscaledDt, realDt.value_or(unscaledDt));
+    WebRequests::Poll();  // completions are seen by routines and handlers of this frame
     FrameBegan.Raise();
     scene_.RunPendingStarts();
     for (int steps = clock_.TakeFixedSteps(); steps > 0; --steps) {
@@ -61,6 +66,7 @@ void Runtime::NotifyQuit() {
     quitNotified_ = true;
     scene_.BroadcastQuit();
     ApplicationQuit.Raise();
+    Preferences::Save();  // whatever the quit handlers stored must not be lost
 }
 
 }  // namespace engine

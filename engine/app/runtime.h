@@ -2,7 +2,7 @@
 // The running engine: one clock, one scene, one routine runner and the frame loop that steps them.
 // Exactly one runtime exists at a time; the scene's objects reach it through Runtime::Current().
 //
-// One frame, in order: pending Starts; the fixed steps the accumulator owes (FixedUpdate, then the
+// One frame, in order: web request completions; pending Starts; the fixed steps the accumulator owes (FixedUpdate, then the
 // routines waiting for a fixed step); Update; routines; tweens; LateUpdate; end of frame (destruction,
 // scene loads).
 #include <optional>
@@ -34,7 +34,7 @@ public:
     /// Application notifications, sent to every active component and to the events below.
     void SetPaused(bool paused);
     void SetFocused(bool focused);
-    /// Sends the quit notification once; later calls do nothing.
+    /// Sends the quit notification once (then saves the preferences); later calls do nothing.
     void NotifyQuit();
     /// Asks the frame driver to stop after this frame.
     void RequestQuit() { quitRequested_ = true; }

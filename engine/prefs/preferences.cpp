@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/app/application.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -17,7 +18,6 @@ struct Facade {
     }
     ~Facade() { store.reset(); }
 
-    std::filesystem::path dir;
     std::filesystem::path file;
     std::unique_ptr<PreferenceStore> store;
 };
@@ -29,24 +29,18 @@ Facade& State() {
 
 }  // namespace
 
-std::filesystem::path Preferences::DefaultDataDirectory() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "bumpa";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "bumpa";
-    return std::filesystem::current_path() / "bumpa-data";
-}
+std::filesystem::path Preferences::DefaultDataDirectory() { return Application::DefaultDataPath(); }
 
 std::filesystem::path Preferences::DataDirectory() {
     Facade& f = State();
     if (!f.file.empty()) return f.file.parent_path();
-    return f.dir.empty() ? DefaultDataDirectory() : f.dir;
+    return Application::DataPath();
 }
 
 void Preferences::UseDataDirectory(const std::filesystem::path& dir) {
     Facade& f = State();
     f.store.reset();
-    f.dir = dir;
+    Application::SetDataPath(dir.string());
     f.file.clear();
 }
 

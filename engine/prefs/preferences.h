@@ -15,11 +15,12 @@ class Preferences {
 public:
     static constexpr const char* kFileName = "prefs.db";
 
-    /// $XDG_DATA_HOME/bumpa, else ~/.local/share/bumpa, else ./bumpa-data when there is no home.
+    /// The user's data folder (see Application::DefaultDataPath).
     static std::filesystem::path DefaultDataDirectory();
-    /// The folder the store lives in (and where the game writes its other files).
+    /// The folder the store lives in: the application's data folder unless Open chose a file.
     static std::filesystem::path DataDirectory();
-    /// Moves the store to DIR/prefs.db: the open store is saved and closed, the new one opens on next use.
+    /// Makes DIR the application's data folder and moves the store to DIR/prefs.db: the open store is
+    /// saved and closed, the new one opens on next use.
     static void UseDataDirectory(const std::filesystem::path& dir);
     /// Opens this exact file now (saving and closing the open one).
     static void Open(const std::filesystem::path& file);
