@@ -19,7 +19,8 @@ int RunHeadless(const AppOptions& options, const std::function<void(engine::Runt
             continue;
         }
         // Keep the real pace: wait for the frame's slot, and let real time be the wall clock.
-        auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame * (frame + 1)));
+        auto due = start + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(kFrame * (frame + 1)));
         std::this_thread::sleep_until(due);
         auto now = Clock::now();
         double real = std::chrono::duration<double>(now - last).count();

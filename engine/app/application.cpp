@@ -21,8 +21,10 @@ std::string& Path() {
 
 std::string Application::DefaultDataPath() {
     // Relative XDG paths are invalid by the base-directory rules and are ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/bumpa";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/bumpa";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/bumpa";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/bumpa";
     return "bumpa-data";
 }
 

@@ -28,7 +28,9 @@ Runtime& Runtime::Current() {
     return *g_current;
 }
 
-bool Runtime::Exists() { return g_current != nullptr; }
+bool Runtime::Exists() {
+    return g_current != nullptr;
+}
 
 void Runtime::Step(float unscaledDt, std::optional<double> realDt) {
     clock_.BeginFrame(unscaledDt, realDt.value_or(unscaledDt));

@@ -2,9 +2,9 @@
 // The running engine: one clock, one scene, one routine runner and the frame loop that steps them.
 // Exactly one runtime exists at a time; the scene's objects reach it through Runtime::Current().
 //
-// One frame, in order: web request completions; pending Starts; the fixed steps the accumulator owes (FixedUpdate, then the
-// routines waiting for a fixed step); Update; routines; tweens; LateUpdate; end of frame (destruction,
-// scene loads).
+// One frame, in order: web request completions; pending Starts; the fixed steps the accumulator owes
+// (FixedUpdate, then the routines waiting for a fixed step); Update; routines; tweens; LateUpdate; end of
+// frame (destruction, scene loads).
 #include <optional>
 
 #include "engine/core/clock.h"

@@ -38,8 +38,7 @@ public:
     }
     /// A free or static function; it can be removed by the same pointer.
     template <class F>
-        requires std::is_same_v<F, void (*)(Args...)>
-    EventToken Add(F fn) {
+    requires std::is_same_v<F, void (*)(Args...)> EventToken Add(F fn) {
         return Insert(fn, reinterpret_cast<const void*>(fn), Identity{});
     }
 
@@ -52,10 +51,8 @@ public:
         RemoveFirst(obj, MakeIdentity(member));
     }
     template <class F>
-        requires std::is_same_v<F, void (*)(Args...)>
-    void Remove(F fn) {
-        RemoveFirst(reinterpret_cast<const void*>(fn), Identity{});
-    }
+    requires std::is_same_v<F, void (*)(Args...)>
+    void Remove(F fn) { RemoveFirst(reinterpret_cast<const void*>(fn), Identity{}); }
     /// Removes every handler bound to this object.
     void RemoveAll(const void* obj) {
         for (auto& s : state_->slots)

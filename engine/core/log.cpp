@@ -20,10 +20,14 @@ LogState& State() {
 
 const char* ToString(LogType type) {
     switch (type) {
-        case LogType::Log: return "Log";
-        case LogType::Warning: return "Warning";
-        case LogType::Error: return "Error";
-        case LogType::Exception: return "Exception";
+        case LogType::Log:
+            return "Log";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Error:
+            return "Error";
+        case LogType::Exception:
+            return "Exception";
     }
     return "?";
 }
@@ -39,7 +43,10 @@ void Log::Write(LogType type, std::string_view text) {
     }
     if (console) {
         FILE* out = type == LogType::Log ? stdout : stderr;
-        const char* tag = type == LogType::Log ? "" : (type == LogType::Warning ? "Warning: " : (type == LogType::Error ? "Error: " : "Exception: "));
+        const char* tag = type == LogType::Log ? ""
+                                               : (type == LogType::Warning
+                                                      ? "Warning: "
+                                                      : (type == LogType::Error ? "Error: " : "Exception: "));
         std::fprintf(out, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
         std::fflush(out);
     }
@@ -67,9 +74,13 @@ void Log::SetConsoleEnabled(bool on) {
 }
 
 LogCapture::LogCapture() {
-    id_ = Log::AddSink([this](LogType t, std::string_view text) { lines_.push_back({t, std::string(text)}); });
+    id_ = Log::AddSink([this](LogType t, std::string_view text) {
+        lines_.push_back({t, std::string(text)});
+    });
 }
-LogCapture::~LogCapture() { Log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(id_);
+}
 
 bool LogCapture::Contains(std::string_view text) const {
     for (auto& l : lines_)

@@ -9,8 +9,12 @@ std::mt19937_64& Gen() {
 }
 }  // namespace
 
-void Random::Seed(uint64_t seed) { Gen().seed(seed); }
-std::mt19937_64& Random::Generator() { return Gen(); }
+void Random::Seed(uint64_t seed) {
+    Gen().seed(seed);
+}
+std::mt19937_64& Random::Generator() {
+    return Gen();
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;

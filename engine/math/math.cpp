@@ -19,7 +19,9 @@ float Vector3::Angle(Vector3 a, Vector3 b) {
 std::ostream& operator<<(std::ostream& os, Vector3 v) {
     return os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
-std::ostream& operator<<(std::ostream& os, Vector2 v) { return os << "(" << v.x << ", " << v.y << ")"; }
+std::ostream& operator<<(std::ostream& os, Vector2 v) {
+    return os << "(" << v.x << ", " << v.y << ")";
+}
 std::ostream& operator<<(std::ostream& os, Quaternion q) {
     return os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
 }
@@ -118,7 +120,8 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
     t = mathf::Clamp01(t);
     if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
-    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                      a.w + (b.w - a.w) * t}
         .Normalized();
 }
 
@@ -154,11 +157,15 @@ bool Color::FromHex(const char* text, Color& out) {
     if (n != 6 && n != 8) return false;
     unsigned v[4] = {0, 0, 0, 255};
     for (size_t i = 0; i < n / 2; ++i) {
-        char buf[3] = {text[1 + 2 * i], text[2 + 2 * i], 0};
-        char* end = nullptr;
-        unsigned long part = std::strtoul(buf, &end, 16);
-        if (*end != 0) return false;
-        v[i] = static_cast<unsigned>(part);
+        auto digit = [](char ch) -> int {
+            if (ch >= '0' && ch <= '9') return ch - '0';
+            if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+            if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+            return -1;
+        };
+        int hi = digit(text[1 + 2 * i]), lo = digit(text[2 + 2 * i]);
+        if (hi < 0 || lo < 0) return false;
+        v[i] = static_cast<unsigned>(hi * 16 + lo);
     }
     out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
     return true;

@@ -94,8 +94,12 @@ struct Vector3 {
     }
 };
 
-inline constexpr Vector3 operator*(float s, Vector3 v) { return v * s; }
-inline constexpr Vector2 operator*(float s, Vector2 v) { return v * s; }
+inline constexpr Vector3 operator*(float s, Vector3 v) {
+    return v * s;
+}
+inline constexpr Vector2 operator*(float s, Vector2 v) {
+    return v * s;
+}
 std::ostream& operator<<(std::ostream& os, Vector3 v);
 std::ostream& operator<<(std::ostream& os, Vector2 v);
 

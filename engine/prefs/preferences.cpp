@@ -29,7 +29,9 @@ Facade& State() {
 
 }  // namespace
 
-std::filesystem::path Preferences::DefaultDataDirectory() { return Application::DefaultDataPath(); }
+std::filesystem::path Preferences::DefaultDataDirectory() {
+    return Application::DefaultDataPath();
+}
 
 std::filesystem::path Preferences::DataDirectory() {
     Facade& f = State();

@@ -16,7 +16,9 @@ std::exception_ptr Routine::TakeError() {
     return std::exchange(h_.promise().error, nullptr);
 }
 
-std::string Routine::DefaultKey() const { return RoutineKeyFromSignature(FunctionSignature()); }
+std::string Routine::DefaultKey() const {
+    return RoutineKeyFromSignature(FunctionSignature());
+}
 
 std::string RoutineKeyFromSignature(std::string_view sig) {
     // Forms seen: "Routine ns::Class::Method(int)", "Routine ns::Class::Method() [with T = int]",
@@ -27,8 +29,10 @@ std::string RoutineKeyFromSignature(std::string_view sig) {
     size_t paren = std::string_view::npos;
     for (size_t i = 0; i < sig.size(); ++i) {
         char c = sig[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
         else if (c == '(' && depth == 0) {
             paren = i;
             break;
@@ -41,9 +45,12 @@ std::string RoutineKeyFromSignature(std::string_view sig) {
     size_t start = 0;
     for (size_t i = 0; i < head.size(); ++i) {
         char c = head[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
-        else if (c == ' ' && depth == 0) start = i + 1;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (c == ' ' && depth == 0)
+            start = i + 1;
     }
     std::string_view name = head.substr(start);
     std::vector<std::string_view> parts;
@@ -51,8 +58,10 @@ std::string RoutineKeyFromSignature(std::string_view sig) {
     size_t from = 0;
     for (size_t i = 0; i + 1 < name.size(); ++i) {
         char c = name[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
         else if (c == ':' && name[i + 1] == ':' && depth == 0) {
             parts.push_back(name.substr(from, i - from));
             from = i + 2;

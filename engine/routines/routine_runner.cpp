@@ -100,12 +100,18 @@ void RoutineRunner::SetWait(Entry& e, WaitInstruction&& w) {
 bool RoutineRunner::Ready(const Entry& e) const {
     if (clock_.FrameCount() <= e.yieldFrame) return false;
     switch (e.kind) {
-        case WaitKind::Frame: return true;
-        case WaitKind::Seconds: return clock_.Time() + kTimeEpsilon >= e.until;
-        case WaitKind::Realtime: return clock_.RealtimeSinceStartup() + kTimeEpsilon >= e.until;
-        case WaitKind::Fixed: return false;
-        case WaitKind::Until: return !e.condition || e.condition();
-        case WaitKind::While: return !e.condition || !e.condition();
+        case WaitKind::Frame:
+            return true;
+        case WaitKind::Seconds:
+            return clock_.Time() + kTimeEpsilon >= e.until;
+        case WaitKind::Realtime:
+            return clock_.RealtimeSinceStartup() + kTimeEpsilon >= e.until;
+        case WaitKind::Fixed:
+            return false;
+        case WaitKind::Until:
+            return !e.condition || e.condition();
+        case WaitKind::While:
+            return !e.condition || !e.condition();
     }
     return false;
 }

@@ -27,7 +27,8 @@ bool ReadFloats(const nlohmann::json& j, float* out, size_t n, std::string& e) {
     } else if (j.is_object()) {
         for (size_t i = 0; i < n; ++i) {
             auto it = j.find(names[i]);
-            if (it == j.end() || !it->is_number()) return e = std::string("missing number '") + names[i] + "'", false;
+            if (it == j.end() || !it->is_number())
+                return e = std::string("missing number '") + names[i] + "'", false;
             tmp[i] = it->get<float>();
         }
     } else {
@@ -52,7 +53,8 @@ bool FieldCodec<Quaternion>::Read(const nlohmann::json& j, Quaternion& q, Archiv
 
 bool FieldCodec<Color>::Read(const nlohmann::json& j, Color& c, Archive&, std::string& e) {
     if (j.is_string()) {
-        if (!Color::FromHex(j.get<std::string>().c_str(), c)) return e = "expected a colour like \"#RRGGBB\"", false;
+        if (!Color::FromHex(j.get<std::string>().c_str(), c))
+            return e = "expected a colour like \"#RRGGBB\"", false;
         return true;
     }
     if (j.is_array() && j.size() == 3) {

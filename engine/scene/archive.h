@@ -39,7 +39,9 @@ template <class T, class Enable = void>
 struct FieldCodec;
 
 template <class T>
-concept Configurable = requires(T& t, Archive& a) { t.Configure(a); };
+concept Configurable = requires(T& t, Archive& a) {
+    t.Configure(a);
+};
 
 class Archive {
 public:
@@ -108,7 +110,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
             if (x < int64_t(std::numeric_limits<T>::min()) || x > int64_t(std::numeric_limits<T>::max()))
                 return e = "number out of range", false;
         } else {
-            if (j.is_number_unsigned() ? false : j.get<int64_t>() < 0) return e = "expected a non-negative number", false;
+            if (j.is_number_unsigned() ? false : j.get<int64_t>() < 0)
+                return e = "expected a non-negative number", false;
         }
         v = j.get<T>();
         return true;
@@ -186,7 +189,8 @@ struct FieldCodec<std::vector<T>> {
         std::vector<T> tmp(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
             std::string inner;
-            if (!FieldCodec<T>::Read(j[i], tmp[i], a, inner)) return e = "item " + std::to_string(i) + ": " + inner, false;
+            if (!FieldCodec<T>::Read(j[i], tmp[i], a, inner))
+                return e = "item " + std::to_string(i) + ": " + inner, false;
         }
         v = std::move(tmp);
         return true;

@@ -7,8 +7,12 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::Name() const { return gameObject_->Name(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+const std::string& Component::Name() const {
+    return gameObject_->Name();
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && awoken_ && !destroyed_ && gameObject_ && gameObject_->ActiveInHierarchy();
@@ -27,7 +31,11 @@ void Component::SetEnabled(bool on) {
 RoutineId Component::StartRoutine(Routine routine) {
     return gameObject_->scene().Routines().Start(std::move(routine), this);
 }
-void Component::StopRoutine(RoutineId id) { gameObject_->scene().Routines().Stop(id); }
-void Component::StopAllRoutines() { gameObject_->scene().Routines().StopAll(this); }
+void Component::StopRoutine(RoutineId id) {
+    gameObject_->scene().Routines().Stop(id);
+}
+void Component::StopAllRoutines() {
+    gameObject_->scene().Routines().StopAll(this);
+}
 
 }  // namespace engine

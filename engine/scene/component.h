@@ -22,11 +22,13 @@ class GameObject;
 class Transform;
 
 /// Declares the type name and the factory that cloning and resources need. Put it in the public section.
-#define BUMPA_COMPONENT(Type)                                                                   \
-    static constexpr const char* kTypeName = #Type;                                             \
-    const char* TypeName() const override { return kTypeName; }                                 \
-    std::unique_ptr<::engine::Component> NewInstance() const override {                         \
-        return std::make_unique<Type>();                                                        \
+#define BUMPA_COMPONENT(Type)                                           \
+    static constexpr const char* kTypeName = #Type;                     \
+    const char* TypeName() const override {                             \
+        return kTypeName;                                               \
+    }                                                                   \
+    std::unique_ptr<::engine::Component> NewInstance() const override { \
+        return std::make_unique<Type>();                                \
     }
 
 class Component : public Object {

@@ -20,7 +20,8 @@ public:
     }
     Object* Resolve(const nlohmann::json& ref, std::string& error) override {
         auto it = ref.find("$handle");
-        if (it == ref.end() || !it->is_array() || it->size() != 2) return error = "not an object reference", nullptr;
+        if (it == ref.end() || !it->is_array() || it->size() != 2)
+            return error = "not an object reference", nullptr;
         Object* source = handles::Resolve(HandleId{(*it)[0].get<uint32_t>(), (*it)[1].get<uint32_t>()});
         if (!source) return error = "the referenced object no longer exists", nullptr;
         auto copy = copies.find(source);
@@ -92,7 +93,8 @@ GameObject* Instantiate(const GameObject& original, Transform* parent) {
     return InstantiateWith(original, parent, nullptr);
 }
 
-GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
     Pose pose{position, rotation};
     return InstantiateWith(original, parent, &pose);
 }

@@ -52,7 +52,9 @@ Object* Resolve(HandleId id) {
     const Slot& s = r.slots[id.index];
     return s.generation == id.generation ? s.object : nullptr;
 }
-int LiveCount() { return Reg().live; }
+int LiveCount() {
+    return Reg().live;
+}
 }  // namespace handles
 
 }  // namespace engine

@@ -4,8 +4,8 @@
 // destroyed object resolves to nothing instead of to whatever took its place.
 #include <cassert>
 #include <cstddef>
-#include <type_traits>
 #include <cstdint>
+#include <type_traits>
 
 namespace engine {
 
@@ -48,8 +48,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) : id_(p ? static_cast<const Object*>(p)->Handle() : HandleId{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : Ref(o.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(o.Get()) {}
 
     /// The target, or nullptr when there is none or it has been destroyed.
     T* Get() const { return static_cast<T*>(handles::Resolve(id_)); }

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-Scene::~Scene() { Clear(); }
+Scene::~Scene() {
+    Clear();
+}
 
 GameObject* Scene::FindRoot(std::string_view name) const {
     for (auto& r : roots_)
@@ -15,7 +17,9 @@ GameObject* Scene::FindRoot(std::string_view name) const {
     return nullptr;
 }
 
-void Scene::Register(Component& c) { components_.push_back(&c); }
+void Scene::Register(Component& c) {
+    components_.push_back(&c);
+}
 
 void Scene::Wake(Component& c) {
     if (batchDepth_ > 0) {
@@ -56,8 +60,10 @@ void Scene::NotifyDisable(Component& c) {
 
 void Scene::EnableChanged(Component& c) {
     if (!c.awoken_ || c.destroyed_ || !c.gameObject_->ActiveInHierarchy()) return;
-    if (c.enabled_) NotifyEnable(c);
-    else NotifyDisable(c);
+    if (c.enabled_)
+        NotifyEnable(c);
+    else
+        NotifyDisable(c);
 }
 
 void Scene::ActivationChanged(GameObject& o, bool nowActive) {
@@ -69,8 +75,10 @@ void Scene::ActivationChanged(GameObject& o, bool nowActive) {
         for (HandleId id : ids) {
             auto* c = static_cast<Component*>(handles::Resolve(id));
             if (!c || !o.ActiveInHierarchy()) continue;
-            if (!c->awoken_) Wake(*c);
-            else if (c->enabled_) NotifyEnable(*c);
+            if (!c->awoken_)
+                Wake(*c);
+            else if (c->enabled_)
+                NotifyEnable(*c);
         }
         for (size_t i = 0; i < o.children_.size(); ++i) {
             GameObject& child = *o.children_[i];
@@ -145,7 +153,8 @@ void Scene::DestroyNow(GameObject& o) {
 
 void Scene::DestroyComponentNow(Component& c) {
     if (dynamic_cast<Transform*>(&c)) {
-        Log::Error("A transform cannot be destroyed on its own; destroy its object '" + c.Name() + "' instead");
+        Log::Error("A transform cannot be destroyed on its own; destroy its object '" + c.Name() +
+                   "' instead");
         return;
     }
     NotifyDisable(c);
@@ -226,8 +235,10 @@ void Scene::EndOfFrame() {
         queue.swap(destroyQueue_);
         for (HandleId id : queue) {
             Object* o = handles::Resolve(id);
-            if (auto* go = dynamic_cast<GameObject*>(o)) DestroyNow(*go);
-            else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(*c);
+            if (auto* go = dynamic_cast<GameObject*>(o))
+                DestroyNow(*go);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(*c);
         }
     }
     if (!pendingLoad_.empty()) {

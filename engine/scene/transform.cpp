@@ -27,7 +27,8 @@ static Vector3 SafeInverseScale(Vector3 s) {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     Transform* p = Parent();
     Vector3 inParent = p ? p->InverseTransformPoint(world) : world;
-    return Vector3::Scale(SafeInverseScale(localScale_), localRotation_.Inverse() * (inParent - localPosition_));
+    return Vector3::Scale(SafeInverseScale(localScale_),
+                          localRotation_.Inverse() * (inParent - localPosition_));
 }
 
 Vector3 Transform::Position() const {
@@ -104,7 +105,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (wasActive != nowActive) scene.ActivationChanged(me, nowActive);
 }
 
-int Transform::ChildCount() const { return static_cast<int>(gameObject().children_.size()); }
+int Transform::ChildCount() const {
+    return static_cast<int>(gameObject().children_.size());
+}
 
 Transform* Transform::GetChild(int index) const {
     auto& kids = gameObject().children_;

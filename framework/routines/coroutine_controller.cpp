@@ -29,18 +29,20 @@ std::string CoroutineController::GenerateKey(const engine::Routine& iEnumerator)
     return iEnumerator ? iEnumerator.DefaultKey() : std::string();
 }
 
-void CoroutineController::StartCoroutine(engine::Routine iEnumerator, bool overrideIfExists, OnFinished onFinished) {
+void CoroutineController::StartCoroutine(engine::Routine iEnumerator, bool overrideIfExists,
+                                         OnFinished onFinished) {
     std::string key = GenerateKey(iEnumerator);
     StartCoroutine(std::move(iEnumerator), std::string_view(key), overrideIfExists, std::move(onFinished));
 }
 
-void CoroutineController::StartCoroutine(engine::Routine iEnumerator, std::string_view keyView, bool overrideIfExists,
-                                         OnFinished onFinished) {
+void CoroutineController::StartCoroutine(engine::Routine iEnumerator, std::string_view keyView,
+                                         bool overrideIfExists, OnFinished onFinished) {
     std::string key(keyView);
     if (Coroutines().count(key)) {
         if (!overrideIfExists) {
             Log().Error("Coroutine ALREADY exists! Key: " + key + "\n" +
-                        "Hint: You can override it or if you want multiple instances then give this coroutine a key!");
+                        "Hint: You can override it or if you want multiple instances then give this "
+                        "coroutine a key!");
             return;
         }
         Log().Info("Coroutine already exists! It will be OVERRIDEN! Key: " + key);
@@ -49,7 +51,8 @@ void CoroutineController::StartCoroutine(engine::Routine iEnumerator, std::strin
     Register(key, std::move(iEnumerator), std::move(onFinished));
 }
 
-void CoroutineController::Register(const std::string& key, engine::Routine iEnumerator, OnFinished onFinished) {
+void CoroutineController::Register(const std::string& key, engine::Routine iEnumerator,
+                                   OnFinished onFinished) {
     Log().Debug("Coroutine will be started. Key: " + key);
     auto handle = std::make_shared<KesCoroutine>(key, std::move(iEnumerator), std::move(onFinished));
     handle->Finished.Add(&CoroutineController::OnCoroutineFinished);
@@ -111,8 +114,8 @@ void CoroutineController::StartUnregistered(engine::Routine routine) {
 
 void CoroutineController::DoAfterGivenTime(float time, Action actionToInvoke, std::optional<std::string> key,
                                            bool overrideIfExists, bool ignoreTimeScale) {
-    engine::Routine routine =
-        ignoreTimeScale ? WaitInRealtime(time, std::move(actionToInvoke)) : Wait(time, std::move(actionToInvoke));
+    engine::Routine routine = ignoreTimeScale ? WaitInRealtime(time, std::move(actionToInvoke))
+                                              : Wait(time, std::move(actionToInvoke));
     if (!key) return StartUnregistered(std::move(routine));
     StartCoroutine(std::move(routine), std::string_view(*key), overrideIfExists, {});
 }
@@ -120,8 +123,8 @@ void CoroutineController::DoAfterGivenTime(float time, Action actionToInvoke, st
 void CoroutineController::DoAfterFixedUpdate(Action actionToInvoke, std::optional<std::string> key,
                                              bool ignoreTimeScale) {
     float step = engine::Runtime::Current().clock().FixedDeltaTime();
-    engine::Routine routine =
-        ignoreTimeScale ? WaitInRealtime(step, std::move(actionToInvoke)) : Wait(step, std::move(actionToInvoke));
+    engine::Routine routine = ignoreTimeScale ? WaitInRealtime(step, std::move(actionToInvoke))
+                                              : Wait(step, std::move(actionToInvoke));
     if (!key) return StartUnregistered(std::move(routine));
     // Registered without the taken-key check; a run already under the key gives way so the registry keeps
     // one routine per key.
@@ -129,7 +132,8 @@ void CoroutineController::DoAfterFixedUpdate(Action actionToInvoke, std::optiona
     Register(*key, std::move(routine), {});
 }
 
-void CoroutineController::DoAfterCondition(Predicate predicate, Action actionToInvoke, std::optional<std::string> key) {
+void CoroutineController::DoAfterCondition(Predicate predicate, Action actionToInvoke,
+                                           std::optional<std::string> key) {
     engine::Routine routine = WaitUntil(std::move(predicate), std::move(actionToInvoke));
     if (!key) return StartUnregistered(std::move(routine));
     if (Coroutines().count(*key)) StopCoroutine(*key);
@@ -151,6 +155,8 @@ engine::Routine CoroutineController::WaitInRealtime(float time, Action actionToI
     if (actionToInvoke) actionToInvoke();
 }
 
-void CoroutineController::OnWorkerDestroyed() { Coroutines().clear(); }
+void CoroutineController::OnWorkerDestroyed() {
+    Coroutines().clear();
+}
 
 }  // namespace KestroCoroutine

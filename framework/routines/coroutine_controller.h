@@ -29,13 +29,15 @@ public:
     static std::map<std::string, std::shared_ptr<KesCoroutine>>& Coroutines();
     static KestroLog::KesLog& Log();
 
-    static void StartCoroutine(engine::Routine iEnumerator, bool overrideIfExists = false, OnFinished onFinished = {});
-    static void StartCoroutine(engine::Routine iEnumerator, std::string_view key, bool overrideIfExists = false,
+    static void StartCoroutine(engine::Routine iEnumerator, bool overrideIfExists = false,
                                OnFinished onFinished = {});
+    static void StartCoroutine(engine::Routine iEnumerator, std::string_view key,
+                               bool overrideIfExists = false, OnFinished onFinished = {});
     // A string literal must pick the keyed form, not convert to bool.
     static void StartCoroutine(engine::Routine iEnumerator, const char* key, bool overrideIfExists = false,
                                OnFinished onFinished = {}) {
-        StartCoroutine(std::move(iEnumerator), std::string_view(key), overrideIfExists, std::move(onFinished));
+        StartCoroutine(std::move(iEnumerator), std::string_view(key), overrideIfExists,
+                       std::move(onFinished));
     }
 
     /// Stops the routine registered under the routine's generated key; an absent routine does nothing.
@@ -44,8 +46,9 @@ public:
     static bool IsCoroutineRunning(const engine::Routine& iEnumerator);
     static bool IsCoroutineRunning(std::string_view key);
 
-    static void DoAfterGivenTime(float time, Action actionToInvoke, std::optional<std::string> key = std::nullopt,
-                                 bool overrideIfExists = false, bool ignoreTimeScale = true);
+    static void DoAfterGivenTime(float time, Action actionToInvoke,
+                                 std::optional<std::string> key = std::nullopt, bool overrideIfExists = false,
+                                 bool ignoreTimeScale = true);
     static void DoAfterFixedUpdate(Action actionToInvoke, std::optional<std::string> key = std::nullopt,
                                    bool ignoreTimeScale = true);
     static void DoAfterCondition(Predicate predicate, Action actionToInvoke,
@@ -83,7 +86,9 @@ struct EnumeratorExtensions {
     }
     static void StopCoroutine(const engine::Routine& r) { CoroutineController::StopCoroutine(r); }
     /// The routine argument is ignored; the key decides.
-    static void StopCoroutine(const engine::Routine&, std::string_view key) { CoroutineController::StopCoroutine(key); }
+    static void StopCoroutine(const engine::Routine&, std::string_view key) {
+        CoroutineController::StopCoroutine(key);
+    }
 };
 
 struct ActionExtensions {

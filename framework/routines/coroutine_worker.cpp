@@ -31,7 +31,9 @@ void CoroutineWorker::OnDestroy() {
     if (g_instance.Get() == this) CoroutineController::OnWorkerDestroyed();
 }
 
-void CoroutineWorker::OnStarted(KesCoroutine* c) { ActiveCoroutines.push_back(c->Key); }
+void CoroutineWorker::OnStarted(KesCoroutine* c) {
+    ActiveCoroutines.push_back(c->Key);
+}
 
 void CoroutineWorker::OnFinished(KesCoroutine* c, bool) {
     auto it = std::find(ActiveCoroutines.begin(), ActiveCoroutines.end(), c->Key);

@@ -15,13 +15,24 @@ void KesLog::ShowLog(std::string_view log, DebugLevels debugLevel, std::string_v
     line += ": ";
     line += log;
     switch (debugLevel) {
-        case DebugLevels::Debug: engine::Log::Warning("[DEBUG] " + line); break;
-        case DebugLevels::Info: engine::Log::Info(line); break;
-        case DebugLevels::Warning: engine::Log::Warning(line); break;
-        case DebugLevels::Exception: engine::Log::Exception(line); break;
+        case DebugLevels::Debug:
+            engine::Log::Warning("[DEBUG] " + line);
+            break;
+        case DebugLevels::Info:
+            engine::Log::Info(line);
+            break;
+        case DebugLevels::Warning:
+            engine::Log::Warning(line);
+            break;
+        case DebugLevels::Exception:
+            engine::Log::Exception(line);
+            break;
         case DebugLevels::Error:
-        case DebugLevels::Special: engine::Log::Error(line); break;
-        default: break;
+        case DebugLevels::Special:
+            engine::Log::Error(line);
+            break;
+        default:
+            break;
     }
 }
 

@@ -29,12 +29,18 @@ public:
     std::string ComponentName() const { return _componentName.empty() ? "" : "[" + _componentName + "] "; }
     void SetComponentName(std::string name) { _componentName = std::move(name); }
 
-    void Debug(std::string_view log, std::string_view prefix = "") const { Call(log, DebugLevels::Debug, prefix); }
-    void Info(std::string_view log, std::string_view prefix = "") const { Call(log, DebugLevels::Info, prefix); }
+    void Debug(std::string_view log, std::string_view prefix = "") const {
+        Call(log, DebugLevels::Debug, prefix);
+    }
+    void Info(std::string_view log, std::string_view prefix = "") const {
+        Call(log, DebugLevels::Info, prefix);
+    }
     void Warning(std::string_view log, std::string_view prefix = "") const {
         Call(log, DebugLevels::Warning, prefix);
     }
-    void Error(std::string_view log, std::string_view prefix = "") const { Call(log, DebugLevels::Error, prefix); }
+    void Error(std::string_view log, std::string_view prefix = "") const {
+        Call(log, DebugLevels::Error, prefix);
+    }
 
 private:
     void Call(std::string_view log, DebugLevels level, std::string_view prefix) const {

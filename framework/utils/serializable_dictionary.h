@@ -93,7 +93,8 @@ public:
         m_values.reset();
         try {
             if (j.is_object()) {
-                if (auto k = j.find("m_keys"); k != j.end() && k->is_array()) m_keys = k->get<std::vector<TKey>>();
+                if (auto k = j.find("m_keys"); k != j.end() && k->is_array())
+                    m_keys = k->get<std::vector<TKey>>();
                 if (auto v = j.find("m_values"); v != j.end() && v->is_array())
                     m_values = v->get<std::vector<TValueStorage>>();
             }
@@ -143,7 +144,9 @@ protected:
 template <class TKey, class TValue>
 class SerializableDictionary : public SerializableDictionaryBaseT<TKey, TValue, TValue> {
 protected:
-    void SetValue(std::vector<TValue>& storage, size_t i, const TValue& value) override { storage[i] = value; }
+    void SetValue(std::vector<TValue>& storage, size_t i, const TValue& value) override {
+        storage[i] = value;
+    }
     TValue GetValue(const std::vector<TValue>& storage, size_t i) override { return storage[i]; }
 };
 

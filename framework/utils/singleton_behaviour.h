@@ -37,12 +37,14 @@ public:
 
 private:
     static T* FindAndWake() {
-        T* found = engine::Runtime::Exists() ? engine::Runtime::Current().scene().FindFirstActive<T>() : nullptr;
+        T* found =
+            engine::Runtime::Exists() ? engine::Runtime::Current().scene().FindFirstActive<T>() : nullptr;
         _instance = found;
         if (found)
             found->OnAwake();
         else
-            engine::Log::Error("An instance of " + FullTypeName<T>() + " is needed in the scene, but there is none.");
+            engine::Log::Error("An instance of " + FullTypeName<T>() +
+                               " is needed in the scene, but there is none.");
         return found;
     }
 

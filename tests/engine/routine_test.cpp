@@ -42,7 +42,9 @@ public:
     }
 };
 
-Routine FreeRoutine() { co_return; }
+Routine FreeRoutine() {
+    co_return;
+}
 
 class RoutineTest : public testing_support::RuntimeTest {};
 

@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         KestroLog::KesLog::IsDebugModeOn = true;
-        started = CoroutineController::CoroutineStarted().Add([this](KesCoroutine* c) { events.push_back("start " + c->Key); });
+        started = CoroutineController::CoroutineStarted().Add(
+            [this](KesCoroutine* c) { events.push_back("start " + c->Key); });
         finished = CoroutineController::CoroutineFinished().Add([this](KesCoroutine* c, bool stopped) {
             events.push_back(std::string(stopped ? "stopped " : "ended ") + c->Key);
         });
@@ -59,9 +60,10 @@ TEST_F(CoroutineControllerTest, AnUnkeyedRoutineIsSinglePerMethod) {
     Step();
     EXPECT_EQ(s.steps, 1);
     CoroutineController::StartCoroutine(s.CountRoutine());
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Coroutine ALREADY exists! Key: " + key +
-                                                         "\nHint: You can override it or if you want multiple "
-                                                         "instances then give this coroutine a key!"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogType::Error, "Coroutine ALREADY exists! Key: " + key +
+                                                 "\nHint: You can override it or if you want multiple "
+                                                 "instances then give this coroutine a key!"));
     Step();
     EXPECT_EQ(s.steps, 2) << "the second start was refused";
 
@@ -119,7 +121,8 @@ TEST_F(CoroutineControllerTest, DelayedActionsCountRealOrGameTime) {
     int realFired = 0, gameFired = 0;
     clock().SetTimeScale(0);
     CoroutineController::DoAfterGivenTime(1.0f, [&] { ++realFired; });
-    CoroutineController::DoAfterGivenTime(1.0f, [&] { ++gameFired; }, std::nullopt, false, false);
+    CoroutineController::DoAfterGivenTime(
+        1.0f, [&] { ++gameFired; }, std::nullopt, false, false);
     StepSeconds(1.5);
     EXPECT_EQ(realFired, 1);
     EXPECT_EQ(gameFired, 0);
@@ -130,9 +133,11 @@ TEST_F(CoroutineControllerTest, DelayedActionsCountRealOrGameTime) {
 
 TEST_F(CoroutineControllerTest, OverridingAKeyedDelayRestartsTheTimer) {
     std::vector<int> fired;
-    CoroutineController::DoAfterGivenTime(1.0f, [&] { fired.push_back(1); }, "timer");
+    CoroutineController::DoAfterGivenTime(
+        1.0f, [&] { fired.push_back(1); }, "timer");
     StepSeconds(0.5);
-    CoroutineController::DoAfterGivenTime(1.0f, [&] { fired.push_back(2); }, "timer", true);
+    CoroutineController::DoAfterGivenTime(
+        1.0f, [&] { fired.push_back(2); }, "timer", true);
     StepSeconds(0.7);
     EXPECT_TRUE(fired.empty());
     StepSeconds(0.5);
