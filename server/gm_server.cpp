@@ -99,6 +99,12 @@ void GmServer::Stop() {
 }
 
 void GmServer::InstallRoutes() {
+    // The library's default adds SO_REUSEPORT, which lets a second server bind the same port and take part
+    // of the requests; SO_REUSEADDR alone still allows a quick restart while old connections wind down.
+    http_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->set_payload_max_length(kMaxBody);
     http_->set_read_timeout(10, 0);
     http_->Post(R"(/tracker/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {

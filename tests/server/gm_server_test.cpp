@@ -271,6 +271,12 @@ TEST_F(GmServerTest, LostClientSettingsGetANewSecretAndTheOldOneStopsWorking) {
               401);
 }
 
+TEST_F(GmServerTest, APortInUseStopsTheStart) {
+    GmServer second(GmServerOptions{root_ / "other", server_->Port(), nullptr});
+    EXPECT_THROW(second.Start(), std::runtime_error);
+    EXPECT_EQ(Initialize("device-a"), Initialize("device-a")) << "the first server still answers";
+}
+
 TEST_F(GmServerTest, CertificateIsVerifiedAgainstTheGeneratedCa) {
     for (const char* host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
