@@ -1,1 +1,19 @@
-int main() { return 0; }
+#include <iostream>
+
+#include "app/app_options.h"
+#include "app/headless_loop.h"
+#include "engine/app/application.h"
+#include "engine/core/random.h"
+#include "framework/utils/kes_log.h"
+
+int main(int argc, char** argv) {
+    app::AppOptions options;
+    if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
+
+    if (!options.dataDir.empty()) engine::Application::SetDataPath(options.dataDir);
+    if (options.seed) engine::Random::Seed(*options.seed);
+    KestroLog::KesLog::IsDebugModeOn = options.debugLog;
+
+    if (!options.headless) std::cout << "This build has no window yet; running headless.\n";
+    return app::RunHeadless(options, nullptr);
+}

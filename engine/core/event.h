@@ -37,7 +37,11 @@ public:
         return Insert([obj, member](Args... a) { (obj->*member)(a...); }, obj, MakeIdentity(member));
     }
     /// A free or static function; it can be removed by the same pointer.
-    EventToken Add(void (*fn)(Args...)) { return Insert(fn, reinterpret_cast<const void*>(fn), Identity{}); }
+    template <class F>
+        requires std::is_same_v<F, void (*)(Args...)>
+    EventToken Add(F fn) {
+        return Insert(fn, reinterpret_cast<const void*>(fn), Identity{});
+    }
 
     void Remove(EventToken token) {
         for (auto& s : state_->slots)
@@ -47,7 +51,11 @@ public:
     void Remove(T* obj, void (T::*member)(Args...)) {
         RemoveFirst(obj, MakeIdentity(member));
     }
-    void Remove(void (*fn)(Args...)) { RemoveFirst(reinterpret_cast<const void*>(fn), Identity{}); }
+    template <class F>
+        requires std::is_same_v<F, void (*)(Args...)>
+    void Remove(F fn) {
+        RemoveFirst(reinterpret_cast<const void*>(fn), Identity{});
+    }
     /// Removes every handler bound to this object.
     void RemoveAll(const void* obj) {
         for (auto& s : state_->slots)

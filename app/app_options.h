@@ -1,0 +1,25 @@
+#pragma once
+// The command line of the game executable.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct AppOptions {
+    bool headless = false;
+    /// Frames to run; none: until the game quits.
+    std::optional<int> frames;
+    /// Headless only: step as fast as possible, real time advancing by the frame time.
+    bool fast = false;
+    /// Where the game writes; empty: the user's data folder.
+    std::string dataDir;
+    std::optional<uint64_t> seed;
+    bool debugLog = false;
+};
+
+/// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,
+/// 2 with a message on stderr for a bad command line), or nothing to go on.
+std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out);
+
+}  // namespace app

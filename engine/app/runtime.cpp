@@ -1,0 +1,66 @@
+#include "engine/app/runtime.h"
+
+#include <cassert>
+
+namespace engine {
+
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime() : routines_(clock_), scene_(routines_) {
+    assert(!g_current && "only one runtime may exist at a time");
+    g_current = this;
+}
+
+Runtime::~Runtime() {
+    scene_.Clear();
+    routines_.Clear();
+    g_current = nullptr;
+}
+
+Runtime& Runtime::Current() {
+    assert(g_current && "no engine runtime exists");
+    return *g_current;
+}
+
+bool Runtime::Exists() { return g_current != nullptr; }
+
+void Runtime::Step(float unscaledDt, std::optional<double> realDt) {
+    clock_.BeginFrame(unscaledDt, realDt.value_or(unscaledDt));
+    FrameBegan.Raise();
+    scene_.RunPendingStarts();
+    for (int steps = clock_.TakeFixedSteps(); steps > 0; --steps) {
+        clock_.SetInFixedStep(true);
+        scene_.FixedUpdate();
+        FixedStepped.Raise();
+        routines_.StepFixed();
+        clock_.SetInFixedStep(false);
+    }
+    scene_.Update();
+    routines_.StepFrame();
+    AfterRoutines.Raise();
+    scene_.LateUpdate();
+    scene_.EndOfFrame();
+}
+
+void Runtime::SetPaused(bool paused) {
+    paused_ = paused;
+    scene_.Broadcast(&Component::OnApplicationPause, paused);
+    ApplicationPause.Raise(paused);
+}
+
+void Runtime::SetFocused(bool focused) {
+    focused_ = focused;
+    scene_.Broadcast(&Component::OnApplicationFocus, focused);
+    ApplicationFocus.Raise(focused);
+}
+
+void Runtime::NotifyQuit() {
+    if (quitNotified_) return;
+    quitNotified_ = true;
+    scene_.BroadcastQuit();
+    ApplicationQuit.Raise();
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// The running engine: one clock, one scene, one routine runner and the frame loop that steps them.
+// Exactly one runtime exists at a time; the scene's objects reach it through Runtime::Current().
+//
+// One frame, in order: pending Starts; the fixed steps the accumulator owes (FixedUpdate, then the
+// routines waiting for a fixed step); Update; routines; tweens; LateUpdate; end of frame (destruction,
+// scene loads).
+#include <optional>
+
+#include "engine/core/clock.h"
+#include "engine/core/event.h"
+#include "engine/routines/routine_runner.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Current();
+    static bool Exists();
+
+    Clock& clock() { return clock_; }
+    Scene& scene() { return scene_; }
+    RoutineRunner& routines() { return routines_; }
+
+    /// Steps one frame of `unscaledDt` seconds; real time advances by `realDt` (default: the same).
+    void Step(float unscaledDt, std::optional<double> realDt = std::nullopt);
+
+    /// Application notifications, sent to every active component and to the events below.
+    void SetPaused(bool paused);
+    void SetFocused(bool focused);
+    /// Sends the quit notification once; later calls do nothing.
+    void NotifyQuit();
+    /// Asks the frame driver to stop after this frame.
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+    bool Paused() const { return paused_; }
+    bool Focused() const { return focused_; }
+
+    Event<bool> ApplicationPause;
+    Event<bool> ApplicationFocus;
+    Event<> ApplicationQuit;
+    /// Per-frame services (tweens, web requests, physics) hook in here, in subscription order.
+    Event<> FrameBegan;
+    Event<> FixedStepped;
+    Event<> AfterRoutines;
+
+private:
+    Clock clock_;
+    RoutineRunner routines_;
+    Scene scene_;
+    bool paused_ = false;
+    bool focused_ = true;
+    bool quitRequested_ = false;
+    bool quitNotified_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// The loaded scene: root objects, the per-step component list and end-of-frame destruction.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+class RoutineRunner;
+
+class Scene {
+public:
+    explicit Scene(RoutineRunner& routines) : routines_(routines) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& Name() const { return name_; }
+    const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
+
+    /// The first component of the class, by creation order, that is enabled on an active object. It may
+    /// not have woken yet when a batch (a scene or template being built) is still open.
+    template <class T>
+    T* FindFirstActive() const {
+        for (Component* c : components_)
+            if (c && c->IsFindable())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindAllActive() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && c->IsActiveAndEnabled())
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    /// A root object by name, or null.
+    GameObject* FindRoot(std::string_view name) const;
+
+    /// While the returned guard lives, Awake and OnEnable of new components wait; they run in creation
+    /// order when the last guard goes. Used to build a whole hierarchy before any of it wakes up.
+    class AwakeBatch {
+    public:
+        explicit AwakeBatch(Scene& s) : s_(s) { ++s_.batchDepth_; }
+        ~AwakeBatch() { s_.EndBatch(); }
+        AwakeBatch(const AwakeBatch&) = delete;
+        AwakeBatch& operator=(const AwakeBatch&) = delete;
+
+    private:
+        Scene& s_;
+    };
+
+    /// Registers how a named scene is built; LoadScene runs it.
+    void RegisterScene(std::string name, std::function<void(Scene&)> build);
+    /// Destroys every object that does not survive scene loads and builds the named scene. Inside a
+    /// frame step this happens at the end of the frame. False when no such scene is registered.
+    bool LoadScene(const std::string& name);
+
+    // Frame phases, called by the runtime.
+    void RunPendingStarts();
+    void FixedUpdate();
+    void Update();
+    void LateUpdate();
+    void EndOfFrame();
+    void Broadcast(void (Component::*hook)(bool), bool value);
+    void BroadcastQuit();
+    /// Destroys everything now (shutdown).
+    void Clear();
+    /// True from the start of a frame step to its end.
+    bool InFrame() const { return inFrame_; }
+
+    // Used by GameObject, Component and Transform.
+    void AddRoot(std::unique_ptr<GameObject> o) { roots_.push_back(std::move(o)); }
+    std::unique_ptr<GameObject> Detach(GameObject& o);
+    void Register(Component& c);
+    void Wake(Component& c);
+    void ActivationChanged(GameObject& o, bool nowActive);
+    void EnableChanged(Component& c);
+    void QueueDestroy(Object& o);
+    bool HierarchyBusy() const { return walkDepth_ > 0; }
+    RoutineRunner& Routines() { return routines_; }
+
+private:
+    void EndBatch();
+    void DoLoad(const std::string& name);
+    void NotifyEnable(Component& c);
+    void NotifyDisable(Component& c);
+    void DestroyNow(GameObject& o);
+    void DestroyComponentNow(Component& c);
+    void RunDestroyHooks(GameObject& o);
+    void CompactComponents();
+    template <class F>
+    void ForEachStepping(F&& f);
+
+    RoutineRunner& routines_;
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<Component*> components_;  // creation order; null where one was destroyed
+    std::vector<Component*> pendingWake_;
+    std::vector<HandleId> destroyQueue_;
+    std::map<std::string, std::function<void(Scene&)>> builders_;
+    std::string pendingLoad_;
+    int batchDepth_ = 0;
+    int stepDepth_ = 0;
+    int walkDepth_ = 0;
+    bool componentsDirty_ = false;
+    bool inFrame_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,160 @@
+#include "engine/scene/transform.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+Transform* Transform::Parent() const {
+    GameObject* p = gameObject().parent_;
+    return p ? &p->transform() : nullptr;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    Vector3 v = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
+    Transform* p = Parent();
+    return p ? p->TransformPoint(v) : v;
+}
+
+static Vector3 SafeInverseScale(Vector3 s) {
+    auto inv = [](float f) { return std::abs(f) < 1e-8f ? 0.0f : 1.0f / f; };
+    return {inv(s.x), inv(s.y), inv(s.z)};
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    Transform* p = Parent();
+    Vector3 inParent = p ? p->InverseTransformPoint(world) : world;
+    return Vector3::Scale(SafeInverseScale(localScale_), localRotation_.Inverse() * (inParent - localPosition_));
+}
+
+Vector3 Transform::Position() const {
+    Transform* p = Parent();
+    return p ? p->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 world) {
+    Transform* p = Parent();
+    localPosition_ = p ? p->InverseTransformPoint(world) : world;
+}
+
+Quaternion Transform::Rotation() const {
+    Transform* p = Parent();
+    return p ? (p->Rotation() * localRotation_).Normalized() : localRotation_;
+}
+
+void Transform::SetRotation(Quaternion world) {
+    Transform* p = Parent();
+    localRotation_ = (p ? p->Rotation().Inverse() * world : world).Normalized();
+}
+
+Vector3 Transform::LossyScale() const {
+    Transform* p = Parent();
+    return p ? Vector3::Scale(p->LossyScale(), localScale_) : localScale_;
+}
+
+void Transform::LookAt(Vector3 worldTarget, Vector3 up) {
+    Vector3 dir = worldTarget - Position();
+    if (dir.SqrMagnitude() < 1e-12f) return;
+    SetRotation(Quaternion::LookRotation(dir, up));
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->Parent())
+        if (t == ancestor) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    GameObject& me = gameObject();
+    if (parent == Parent()) return;
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error("Cannot put '" + me.Name() + "' under '" + parent->gameObject().Name() +
+                   "': it would become its own ancestor");
+        return;
+    }
+    Scene& scene = me.scene();
+    if (scene.HierarchyBusy()) {
+        Log::Error("Cannot move '" + me.Name() +
+                   "' while the hierarchy is being walked; move it from the next frame step instead");
+        return;
+    }
+    Vector3 worldPos = Position();
+    Quaternion worldRot = Rotation();
+    Vector3 worldScale = LossyScale();
+    bool wasActive = me.ActiveInHierarchy();
+
+    std::unique_ptr<GameObject> owned = scene.Detach(me);
+    if (parent) {
+        me.parent_ = &parent->gameObject();
+        parent->gameObject().children_.push_back(std::move(owned));
+    } else {
+        me.parent_ = nullptr;
+        scene.AddRoot(std::move(owned));
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        Vector3 parentScale = parent ? parent->LossyScale() : Vector3::One();
+        localScale_ = Vector3::Scale(worldScale, SafeInverseScale(parentScale));
+    }
+    bool nowActive = me.ActiveInHierarchy();
+    if (wasActive != nowActive) scene.ActivationChanged(me, nowActive);
+}
+
+int Transform::ChildCount() const { return static_cast<int>(gameObject().children_.size()); }
+
+Transform* Transform::GetChild(int index) const {
+    auto& kids = gameObject().children_;
+    if (index < 0 || index >= static_cast<int>(kids.size())) return nullptr;
+    return &kids[index]->transform();
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (auto& child : at->gameObject().children_)
+            if (child->Name() == part) {
+                next = &child->transform();
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+        if (slash == std::string_view::npos) break;
+        path = path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(at);
+}
+
+int Transform::SiblingIndex() const {
+    GameObject& me = gameObject();
+    const auto& list = me.parent_ ? me.parent_->children_ : me.scene().Roots();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &me) return static_cast<int>(i);
+    return -1;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    GameObject& me = gameObject();
+    if (!me.parent_) return;  // root order has no meaning for drawing or lookup
+    auto& list = me.parent_->children_;
+    int from = SiblingIndex();
+    index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+    if (from < 0 || from == index) return;
+    auto owned = std::move(list[from]);
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + index, std::move(owned));
+}
+
+Transform* Transform::Root() {
+    Transform* t = this;
+    while (Transform* p = t->Parent()) t = p;
+    return t;
+}
+
+}  // namespace engine

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/prefs/preferences.h"
+
+namespace fs = std::filesystem;
+using engine::LogCapture;
+using engine::LogType;
+using engine::PreferenceStore;
+
+namespace {
+
+class PrefsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "bumpa-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        file_ = dir_ / "prefs.db";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST_F(PrefsTest, EveryTypeRoundTripsExactlyThroughTheFile) {
+    const float floats[] = {0.0f,
+                            -0.0f,
+                            0.1f,
+                            -3.4028235e38f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    const int64_t longs[] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), -1,
+                             9007199254740993LL /* 2^53 + 1: lost if it ever went through a double */};
+    const std::string text = std::string("caf\xc3\xa9 'quoted'; DROP TABLE prefs; --\n") + '\0' + "after nul";
+    {
+        PreferenceStore store(file_);
+        store.SetInt("intMin", std::numeric_limits<int32_t>::min());
+        store.SetInt("intMax", std::numeric_limits<int32_t>::max());
+        for (size_t i = 0; i < std::size(floats); ++i) store.SetFloat("f" + std::to_string(i), floats[i]);
+        for (size_t i = 0; i < std::size(longs); ++i) store.SetInt64("l" + std::to_string(i), longs[i]);
+        store.SetString("text", text);
+        store.SetString("empty", "");
+        ASSERT_TRUE(store.Save());
+    }
+    PreferenceStore store(file_);
+    EXPECT_EQ(store.GetInt("intMin"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(store.GetInt("intMax"), std::numeric_limits<int32_t>::max());
+    for (size_t i = 0; i < std::size(floats); ++i) {
+        float got = store.GetFloat("f" + std::to_string(i), 42.0f);
+        if (std::isnan(floats[i]))
+            EXPECT_TRUE(std::isnan(got)) << i;
+        else
+            EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(floats[i])) << i;
+    }
+    for (size_t i = 0; i < std::size(longs); ++i)
+        EXPECT_EQ(store.GetInt64("l" + std::to_string(i)), longs[i]) << i;
+    EXPECT_EQ(store.GetString("text"), text);
+    EXPECT_TRUE(store.HasKey("empty"));
+    EXPECT_EQ(store.GetString("empty", "default"), "");
+}
+
+TEST_F(PrefsTest, ReadingWithAnotherTypeGivesTheDefaultAndSettingReplacesTheType) {
+    PreferenceStore store(file_);
+    store.SetInt("k", 7);
+    EXPECT_EQ(store.GetFloat("k", 1.5f), 1.5f);
+    EXPECT_EQ(store.GetInt64("k", -2), -2);
+    EXPECT_EQ(store.GetString("k", "none"), "none");
+    EXPECT_EQ(store.GetInt("missing", 9), 9);
+
+    store.SetString("k", "seven");
+    EXPECT_EQ(store.GetInt("k", -1), -1);
+    EXPECT_EQ(store.GetString("k"), "seven");
+    ASSERT_TRUE(store.Save());
+    PreferenceStore reopened(file_);
+    engine::PrefType type{};
+    ASSERT_TRUE(reopened.TryGetType("k", type));
+    EXPECT_EQ(type, engine::PrefType::String);
+}
+
+TEST_F(PrefsTest, UnsavedWritesAreReadableButLostWithoutSave) {
+    {
+        PreferenceStore store(file_);
+        store.SetInt("saved", 1);
+        ASSERT_TRUE(store.Save());
+        store.SetInt("saved", 2);
+        store.SetInt("unsaved", 3);
+        EXPECT_EQ(store.GetInt("saved"), 2);
+        EXPECT_EQ(store.GetInt("unsaved"), 3);
+        // Reopening the same file while this store still holds its changes, as a crash would leave it.
+        PreferenceStore other(file_);
+        EXPECT_EQ(other.GetInt("saved"), 1);
+        EXPECT_FALSE(other.HasKey("unsaved"));
+    }
+    // Closing saves.
+    PreferenceStore store(file_);
+    EXPECT_EQ(store.GetInt("saved"), 2);
+    EXPECT_EQ(store.GetInt("unsaved"), 3);
+}
+
+TEST_F(PrefsTest, DeleteKeyAndDeleteAllReachTheFile) {
+    {
+        PreferenceStore store(file_);
+        store.SetInt("a", 1);
+        store.SetInt("b", 2);
+        store.SetString("c", "3");
+        ASSERT_TRUE(store.Save());
+        store.DeleteKey("a");
+        EXPECT_FALSE(store.HasKey("a"));
+        store.DeleteKey("never-there");
+        ASSERT_TRUE(store.Save());
+    }
+    {
+        PreferenceStore store(file_);
+        EXPECT_FALSE(store.HasKey("a"));
+        EXPECT_EQ(store.GetInt("b"), 2);
+        store.DeleteAll();
+        store.SetInt("after", 5);  // a write after DeleteAll survives it
+        EXPECT_FALSE(store.HasKey("b"));
+        ASSERT_TRUE(store.Save());
+        EXPECT_FALSE(store.HasUnsavedChanges());
+    }
+    PreferenceStore store(file_);
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_FALSE(store.HasKey("c"));
+    EXPECT_EQ(store.GetInt("after"), 5);
+}
+
+TEST_F(PrefsTest, DeletedThenSetAgainBeforeSaveKeepsTheNewValue) {
+    PreferenceStore store(file_);
+    store.SetInt("k", 1);
+    ASSERT_TRUE(store.Save());
+    store.DeleteKey("k");
+    store.SetFloat("k", 2.5f);
+    ASSERT_TRUE(store.Save());
+    PreferenceStore reopened(file_);
+    EXPECT_EQ(reopened.GetFloat("k"), 2.5f);
+}
+
+TEST_F(PrefsTest, DamagedFileIsReportedMovedAsideAndReplacedByAnEmptyStore) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    std::string header = "SQLite format 3";
+    header.push_back('\0');
+    const Case cases[] = {
+        {"garbage", std::string(4096, '\x5a')},
+        {"database header followed by garbage", header + std::string(8192, '\x07')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(file_, std::ios::binary) << c.content;
+
+        LogCapture log;
+        {
+            PreferenceStore store(file_);
+            EXPECT_TRUE(store.IsPersistent());
+            EXPECT_FALSE(store.HasKey("anything"));
+            store.SetInt("fresh", 1);
+            EXPECT_TRUE(store.Save());
+        }
+        EXPECT_TRUE(log.Contains(LogType::Error, file_.string())) << log.Dump();
+
+        int aside = 0;
+        for (auto& entry : fs::directory_iterator(dir_)) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with("prefs.db.corrupt-") && !name.ends_with("-wal")) {
+                ++aside;
+                std::ifstream in(entry.path(), std::ios::binary);
+                std::string kept((std::istreambuf_iterator<char>(in)), {});
+                EXPECT_EQ(kept, c.content);
+            }
+        }
+        EXPECT_EQ(aside, 1);
+        PreferenceStore reopened(file_);
+        EXPECT_EQ(reopened.GetInt("fresh"), 1);
+    }
+}
+
+TEST_F(PrefsTest, FileThatCannotBeOpenedLeavesAWorkingStoreInMemory) {
+    fs::create_directories(file_);  // a folder where the file should be
+    LogCapture log;
+    PreferenceStore store(file_);
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_TRUE(log.Contains(LogType::Error, file_.string())) << log.Dump();
+    store.SetInt("k", 3);
+    EXPECT_EQ(store.GetInt("k"), 3);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(fs::is_directory(file_));
+}
+
+TEST_F(PrefsTest, KilledWriterLeavesEverySaveThatReturned) {
+    constexpr int kSaves = 40;
+    int ack[2];
+    ASSERT_EQ(pipe(ack), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ack[0]);
+        engine::Log::SetConsoleEnabled(false);
+        PreferenceStore store(file_);
+        for (int i = 1;; ++i) {
+            // Every save rewrites earlier keys too, so a torn transaction would show as a wrong value.
+            store.SetInt("count", i);
+            store.SetString("k" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
+            store.SetInt64("sum", static_cast<int64_t>(i) * (i + 1) / 2);
+            if (!store.Save()) _exit(3);
+            char b = 1;
+            if (write(ack[1], &b, 1) != 1) _exit(4);
+        }
+    }
+    close(ack[1]);
+    int acked = 0;
+    char b;
+    while (acked < kSaves && read(ack[0], &b, 1) == 1) ++acked;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ack[0]);
+    ASSERT_EQ(acked, kSaves);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    PreferenceStore store(file_);
+    int count = store.GetInt("count");
+    EXPECT_GE(count, kSaves);
+    EXPECT_EQ(store.GetInt64("sum"), static_cast<int64_t>(count) * (count + 1) / 2);
+    for (int i = 1; i <= count; ++i)
+        EXPECT_EQ(store.GetString("k" + std::to_string(i)), std::string(200, static_cast<char>('a' + i % 26)))
+            << i;
+    EXPECT_FALSE(store.HasKey("k" + std::to_string(count + 1)));
+}
+
+TEST_F(PrefsTest, FacadeOpensInTheDataDirectoryAndSavesOnClose) {
+    engine::Preferences::UseDataDirectory(dir_ / "data");
+    EXPECT_EQ(engine::Preferences::DataDirectory(), dir_ / "data");
+    engine::Preferences::SetInt64("big", std::numeric_limits<int64_t>::max());
+    engine::Preferences::SetString("name", "value");
+    engine::Preferences::Close();
+    EXPECT_TRUE(fs::exists(dir_ / "data" / engine::Preferences::kFileName));
+
+    EXPECT_EQ(engine::Preferences::GetInt64("big"), std::numeric_limits<int64_t>::max());
+    engine::Preferences::DeleteAll();
+    EXPECT_TRUE(engine::Preferences::Save());
+    EXPECT_FALSE(engine::Preferences::HasKey("name"));
+    engine::Preferences::Close();
+}
+
+TEST(PrefsDataDirectory, FollowsXdgThenHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::string keepXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
+    EXPECT_EQ(engine::Preferences::DefaultDataDirectory(), fs::path("/tmp/xdg-data/bumpa"));
+    unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        EXPECT_EQ(engine::Preferences::DefaultDataDirectory(), fs::path(home) / ".local/share/bumpa");
+    }
+    if (oldXdg) setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
+}
+
+}  // namespace
