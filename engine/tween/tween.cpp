@@ -321,6 +321,7 @@ void TweenManager::AddToSequence(uint32_t seqIndex, uint32_t seqGen, const Tween
     seq->duration = std::max(seq->duration, start + length);
     c->parent = seqIndex;
     c->Set(kInSequence, true);
+    compactDue_ = true;  // it leaves the update list
 }
 
 void TweenManager::AddSequenceCallback(uint32_t seqIndex, uint32_t seqGen, float atTime,

@@ -36,6 +36,13 @@ Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t) {
         .Normalized();
 }
 
+// Written component by component with no rounding and no loop offset.
+bool IsPlainValue(const TweenSlot& s) {
+    if (s.kind != Kind::Value || s.loopType == LoopType::Incremental) return false;
+    return s.type == TweenValueType::Float || s.type == TweenValueType::Vector2 ||
+           s.type == TweenValueType::Vector3 || s.type == TweenValueType::Color;
+}
+
 }  // namespace
 
 TweenManager::TweenManager() = default;
@@ -86,7 +93,8 @@ uint32_t TweenManager::Allocate(Kind kind, float duration) {
 }
 
 void TweenManager::Compact() {
-    if (callbackDepth_ > 0) return;
+    if (callbackDepth_ > 0 || !compactDue_) return;
+    compactDue_ = false;
     std::erase_if(active_, [this](uint32_t i) {
         const Slot& s = At(i);
         return s.state != State::Alive || s.Has(kInSequence);
@@ -191,6 +199,16 @@ void TweenManager::Advance(uint32_t index, Slot& s, float dt) {
         float p = s.position + dt;
         if (p < s.duration) {
             // The common case: inside a loop, nothing to cross.
+            if (!s.Has(kHasLink | kHasOnUpdate | kSnapping) && IsPlainValue(s)) {
+                s.position = p;
+                float raw = p / s.duration;
+                if (s.loopType == LoopType::Yoyo && (s.loopIndex & 1)) raw = 1 - raw;
+                const float e = ease::Evaluate(s.ease, raw, s.easeOvershoot, s.easePeriod);
+                float out[4];
+                for (int k = 0; k < 4; ++k) out[k] = s.start[k] + (s.end[k] - s.start[k]) * e;
+                s.setter(out);
+                return;
+            }
             if (s.Has(kHasLink) && !s.extra->link()) return KillSlot(index, false);
             s.position = p;
             Apply(index, s, true);
@@ -457,6 +475,7 @@ void TweenManager::KillSlot(uint32_t index, bool runOnKill) {
     s.state = State::Dead;
     ++s.generation;
     dead_.push_back(index);
+    compactDue_ = true;
     if (s.kind == Kind::Sequence) {
         for (SequenceEntry& en : s.extra->entries)
             if (en.index != kNone && Find(en.index, en.generation)) KillSlot(en.index, runOnKill);

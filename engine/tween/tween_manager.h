@@ -184,6 +184,7 @@ private:
     std::vector<uint32_t> dead_;    // killed, recycled at the next compaction
     Ease defaultEase_ = Ease::OutQuad;
     bool updating_ = false;
+    bool compactDue_ = false;
     int callbackDepth_ = 0;
 };
 
