@@ -1,7 +1,8 @@
 #pragma once
 // Handles to tweens. A handle is an (index, generation) pair into its manager's pool: it stays safe to use
 // after the tween has completed or been killed (every operation then does nothing, IsActive() is false),
-// and a recycled slot is never mistaken for the tween that used to live there.
+// and a recycled slot is never mistaken for the tween that used to live there. A handle must not outlive
+// its manager.
 #include <cassert>
 #include <cstdint>
 #include <functional>
