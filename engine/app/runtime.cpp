@@ -14,11 +14,13 @@ Runtime* g_current = nullptr;
 Runtime::Runtime() : routines_(clock_), scene_(routines_) {
     assert(!g_current && "only one runtime may exist at a time");
     g_current = this;
+    TweenManager::SetCurrent(&tweens_);
 }
 
 Runtime::~Runtime() {
     scene_.Clear();
     routines_.Clear();
+    tweens_.KillAll();
     WebRequests::AbortAll();
     g_current = nullptr;
 }
@@ -46,6 +48,7 @@ void Runtime::Step(float unscaledDt, std::optional<double> realDt) {
     }
     scene_.Update();
     routines_.StepFrame();
+    tweens_.Update(clock_.DeltaTime(), clock_.UnscaledDeltaTime());
     AfterRoutines.Raise();
     scene_.LateUpdate();
     scene_.EndOfFrame();

@@ -11,6 +11,7 @@
 #include "engine/core/event.h"
 #include "engine/routines/routine_runner.h"
 #include "engine/scene/scene.h"
+#include "engine/tween/tween_manager.h"
 
 namespace engine {
 
@@ -27,6 +28,7 @@ public:
     Clock& clock() { return clock_; }
     Scene& scene() { return scene_; }
     RoutineRunner& routines() { return routines_; }
+    TweenManager& tweens() { return tweens_; }
 
     /// Steps one frame of `unscaledDt` seconds; real time advances by `realDt` (default: the same).
     void Step(float unscaledDt, std::optional<double> realDt = std::nullopt);
@@ -54,6 +56,7 @@ private:
     Clock clock_;
     RoutineRunner routines_;
     Scene scene_;
+    TweenManager tweens_;
     bool paused_ = false;
     bool focused_ = true;
     bool quitRequested_ = false;
