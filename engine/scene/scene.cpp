@@ -119,16 +119,16 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& o) {
 void Scene::RunDestroyHooks(GameObject& o) {
     for (size_t i = o.children_.size(); i-- > 0;)
         if (i < o.children_.size()) RunDestroyHooks(*o.children_[i]);
-    for (size_t i = o.components_.size(); i-- > 0;) {
-        Component& c = *o.components_[i];
-        NotifyDisable(c);
-        routines_.StopAll(&c);
-        if (c.awoken_ && !c.destroyed_) {
-            c.destroyed_ = true;
-            c.OnDestroy();
-        }
-        c.destroyed_ = true;
-    }
+    for (size_t i = o.components_.size(); i-- > 0;) RunDestroyHooks(*o.components_[i]);
+}
+
+void Scene::RunDestroyHooks(Component& c) {
+    NotifyDisable(c);
+    routines_.StopAll(&c);
+    // OnDestroy only for components that woke; either way the component counts as destroyed from here.
+    bool wasAwake = c.awoken_ && !c.destroyed_;
+    c.destroyed_ = true;
+    if (wasAwake) c.OnDestroy();
 }
 
 void Scene::DestroyNow(GameObject& o) {
@@ -157,13 +157,7 @@ void Scene::DestroyComponentNow(Component& c) {
                    "' instead");
         return;
     }
-    NotifyDisable(c);
-    routines_.StopAll(&c);
-    if (c.awoken_ && !c.destroyed_) {
-        c.destroyed_ = true;
-        c.OnDestroy();
-    }
-    c.destroyed_ = true;
+    RunDestroyHooks(c);
     auto it = std::find(components_.begin(), components_.end(), &c);
     if (it != components_.end()) *it = nullptr;
     componentsDirty_ = true;

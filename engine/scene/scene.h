@@ -93,6 +93,7 @@ private:
     void DestroyNow(GameObject& o);
     void DestroyComponentNow(Component& c);
     void RunDestroyHooks(GameObject& o);
+    void RunDestroyHooks(Component& c);
     void CompactComponents();
     template <class F>
     void ForEachStepping(F&& f);

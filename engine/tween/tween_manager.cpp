@@ -547,26 +547,23 @@ int TweenManager::Rewind(const void* targetOrId, bool includeDelay) {
     return count;
 }
 
-int TweenManager::Pause(const void* targetOrId) {
+int TweenManager::SetPausedWhere(const void* targetOrId, bool paused) {
     int count = 0;
     for (uint32_t i : active_) {
         Slot& s = At(i);
         if (!Matches(s, targetOrId) || s.parent != kNone) continue;
         ++count;
-        s.Set(kPaused, true);
+        s.Set(kPaused, paused);
     }
     return count;
 }
 
+int TweenManager::Pause(const void* targetOrId) {
+    return SetPausedWhere(targetOrId, true);
+}
+
 int TweenManager::Play(const void* targetOrId) {
-    int count = 0;
-    for (uint32_t i : active_) {
-        Slot& s = At(i);
-        if (!Matches(s, targetOrId) || s.parent != kNone) continue;
-        ++count;
-        s.Set(kPaused, false);
-    }
-    return count;
+    return SetPausedWhere(targetOrId, false);
 }
 
 bool TweenManager::IsTweening(const void* targetOrId) const {

@@ -124,6 +124,7 @@ public:
     int PoolSize() const { return static_cast<int>(slotCount_); }
 
 private:
+    int SetPausedWhere(const void* targetOrId, bool paused);
     friend class TweenRef;
     friend class Tween;
     friend class Sequence;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/expect_math.h"
+
 #include <set>
 
 #include "engine/core/random.h"
@@ -10,11 +12,7 @@ using namespace engine;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testing_support::ExpectNear;
 
 TEST(Quaternion, ConventionsYUpLeftHandedForwardZ) {
     ExpectNear(Quaternion::Euler(0, 90, 0) * Vector3::Forward(), Vector3::Right());

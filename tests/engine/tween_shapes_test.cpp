@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/expect_math.h"
+
 #include <vector>
 
 #include "engine/core/random.h"
@@ -8,11 +10,7 @@
 namespace engine {
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using testing_support::ExpectNear;
 
 TEST(TweenPath, StraightPathPassesThroughEveryWaypointAtConstantSpeed) {
     TweenManager m;
