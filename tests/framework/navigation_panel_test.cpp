@@ -72,11 +72,18 @@ TEST_F(PanelNavigationTest, AViewThatReportsOpenedReachesTheManagerOnceAndCallsB
         auto params = std::make_shared<PanelParams>("InGamePanel");
         params->OpenCallback = [&] { ++opened; };
         panels->Open(params);
-        panel->OnOpened();
+        if (round == 1) panel->OnOpened();  // a panel reports Opened only when it wants to
         panels->Close();
     }
-    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Opened:InGamePanel"), 1)
+        << "the silent first opening left no second handler behind";
+    panels->Open("InGamePanel");
+    panels->Open(std::make_shared<PanelParams>("InGamePanel"));
+    EXPECT_EQ(panels->Initialize(std::make_shared<PanelParams>("InGamePanel")), panel) << "initialized twice";
+    panel->OnOpened();
     EXPECT_EQ(std::count(events.begin(), events.end(), "Opened:InGamePanel"), 2);
+    panels->Close();
     EXPECT_TRUE(Logged(LogType::Log, "[ContentManagerBase] : Content Opened: InGamePanel"));
     panel->OnOpened();
     EXPECT_EQ(std::count(events.begin(), events.end(), "Opened:InGamePanel"), 2)
