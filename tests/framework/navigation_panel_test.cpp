@@ -210,3 +210,24 @@ TEST_F(BackButtonTest, WithoutAPanelOrAMainMenuTheShownPanelStays) {
 
 }  // namespace
 }  // namespace navigation_testing
+
+namespace navigation_testing {
+namespace {
+
+TEST_F(PanelNavigationTest, ViewsThatOutliveTheirManagerNoLongerCallIt) {
+    engine::GameObject* other = engine::GameObject::Create("OtherUI");
+    auto* manager = other->AddComponent<PanelManager>();
+    engine::GameObject* viewObject = engine::GameObject::Create("Loose");
+    viewObject->SetActive(false);
+    auto* view = viewObject->AddComponent<LoadingPanel>();
+    manager->AddDefinition("LoadingPanel", view, "Default");
+    manager->Open("LoadingPanel");
+    engine::Destroy(other);
+    Step();
+    view->OnOpened();  // would reach the destroyed manager (caught by the address sanitizer)
+    view->ClosePanel();
+    EXPECT_FALSE(viewObject->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace navigation_testing
