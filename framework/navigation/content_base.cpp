@@ -1,5 +1,8 @@
 #include "framework/navigation/content_base.h"
 
+#include "engine/tween/transform_tweens.h"
+#include "engine/tween/tween_manager.h"
+
 #include "engine/scene/game_object.h"
 #include "framework/routines/coroutine_controller.h"
 
@@ -36,21 +39,18 @@ void ContentBase::OnClosed() {
     if (CloseCallback) CloseCallback(IsSuccess);
 }
 
-void ContentBase::AnimateScale(float to, float duration, std::string_view /*ease*/,
+void ContentBase::AnimateScale(float to, float duration, std::string_view easeName,
                                std::function<void()> onComplete) {
-    unsigned generation = ++_animationGeneration;
-    engine::Ref<ContentBase> self(this);
-    // On the routine worker rather than on the view: a view that closes while never shown is inactive,
-    // and its closing animation must still complete.
-    KestroCoroutine::CoroutineController::DoAfterGivenTime(
-        duration,
-        [self, generation, to, done = std::move(onComplete)] {
-            ContentBase* view = self.Get();
-            if (!view || view->_animationGeneration != generation) return;
-            view->transform().SetLocalScale(engine::Vector3(to, to, to));
-            if (done) done();
-        },
-        std::nullopt, false, /*ignoreTimeScale=*/false);
+    KillAnimation();
+    engine::Ease ease = engine::TweenManager::Current().DefaultEase();
+    engine::ease::Parse(easeName, ease);
+    // The tween is linked to the transform: a destroyed view completes nothing. Tweens run whether the
+    // view is active or not, so a view closing before it was ever shown still completes its close.
+    engine::DoScale(transform(), to, duration).SetEase(ease).OnComplete(std::move(onComplete));
+}
+
+void ContentBase::KillAnimation() {
+    engine::DoKill(transform());
 }
 
 }  // namespace KestroNavigation::Models

@@ -45,15 +45,11 @@ protected:
     /// The animation hook of the views that scale in and out. Brings the view's scale to `to` over
     /// `duration` seconds of game time along the named ease, then runs `onComplete`. A new animation
     /// replaces the running one, whose completion then never runs; a destroyed view completes nothing.
-    /// This default holds the scale for the duration and then sets the end value: the timing and the
-    /// callbacks are exact, the in-between frames are not eased. A tweened view overrides it.
+    /// An unknown ease name falls back to the tween facility's default ease.
     virtual void AnimateScale(float to, float duration, std::string_view ease,
                               std::function<void()> onComplete);
     /// Drops the running animation without completing it.
-    void KillAnimation() { ++_animationGeneration; }
-
-private:
-    unsigned _animationGeneration = 0;
+    void KillAnimation();
 };
 
 }  // namespace KestroNavigation::Models

@@ -32,7 +32,11 @@ TEST_F(OverlayNavigationTest, OneOverlayAtATimeWithItsAnimation) {
     ASSERT_EQ(Nav::Overlay()->Open("NoInternetOverlay"), noInternet);
     EXPECT_FLOAT_EQ(noInternet->transform().LocalScale().x, OverlayView::ClosedScale);
     EXPECT_FALSE(close->gameObject().ActiveSelf()) << "no close button while it grows";
-    StepSeconds(0.25);
+    StepSeconds(0.15);
+    float midway = noInternet->transform().LocalScale().x;
+    EXPECT_GT(midway, OverlayView::ClosedScale + 0.2f) << "the scale is eased in, not held";
+    EXPECT_LT(midway, 1.2f);
+    StepSeconds(0.1);
     EXPECT_EQ(events, (std::vector<std::string>{"Opening:NoInternetOverlay"}));
     StepSeconds(0.1);
     EXPECT_EQ(events.back(), "Opened:NoInternetOverlay") << "opened after 0.3 s";
