@@ -127,6 +127,11 @@ void Mesh::RecalculateNormals() {
     for (auto& n : normals) n = n.Normalized();
 }
 
+uint64_t Mesh::NextVersion() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
 void Mesh::Clear() {
     vertices.clear();
     normals.clear();

@@ -26,12 +26,24 @@ public:
 
     /// Normals averaged over the triangles around each vertex.
     void RecalculateNormals();
-    void MarkChanged() { ++version_; }
+    Mesh() : version_(NextVersion()) {}
+    Mesh(const Mesh& o)
+        : vertices(o.vertices), normals(o.normals), indices(o.indices), version_(NextVersion()) {}
+    Mesh& operator=(const Mesh& o) {
+        vertices = o.vertices, normals = o.normals, indices = o.indices;
+        MarkChanged();
+        return *this;
+    }
+
+    void MarkChanged() { version_ = NextVersion(); }
+    /// Unique over the process, so a renderer's cache can never mistake a new mesh for an old one that
+    /// lived at the same address.
     uint64_t Version() const { return version_; }
     void Clear();
 
 private:
-    uint64_t version_ = 1;
+    static uint64_t NextVersion();
+    uint64_t version_;
 };
 
 }  // namespace engine

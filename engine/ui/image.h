@@ -23,7 +23,7 @@ public:
     float FillAmount() const { return fillAmount_; }
     void SetFillAmount(float f) { fillAmount_ = f < 0 ? 0 : (f > 1 ? 1 : f); }
     /// Horizontal: 0 fills from the left, 1 from the right; vertical: 0 from the bottom, 1 from the top;
-    /// radial: the start angle in quarter turns from the top, counted clockwise.
+    /// radial: where the sweep starts, 0 bottom, 1 right, 2 top, 3 left.
     int FillOrigin() const { return fillOrigin_; }
     void SetFillOrigin(int o) { fillOrigin_ = o; }
     bool FillClockwise() const { return fillClockwise_; }
