@@ -119,8 +119,8 @@ DemoScene BuildDemoScene(Runtime&) {
 
     auto* sun = GameObject::Create("Sun")->AddComponent<DirectionalLight>();
     sun->transform().SetEulerAngles({55, -35, 0});
-    sun->SetAmbientColor(Hex("#A9B4D6"));
-    sun->SetIntensity(0.7f);
+    sun->SetAmbientColor(Hex("#8A93B8"));
+    sun->SetIntensity(0.55f);
 
     Shape("Platform", PrimitiveType::Box, nullptr, {0, -0.3f, 1}, {8, 0.6f, 12}, Hex("#FFD166"));
     Shape("PlatformRim", PrimitiveType::Box, nullptr, {0, -0.75f, 1}, {8.4f, 0.5f, 12.4f}, Hex("#F08A5D"));
