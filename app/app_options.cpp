@@ -17,6 +17,7 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                    "Folder for the preference store and everything the game writes");
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator");
     cli.add_flag("--debug-log", out.debugLog, "Print the framework's log lines");
+    bumpa::window::AddWindowOptions(cli, out.window);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -27,7 +28,14 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                   << "Run with --help to see the options.\n";
         return 2;
     }
-    if (*framesOpt) out.frames = frames;
+    if (*framesOpt) {
+        out.frames = frames;
+        out.window.frames = frames;
+    }
+    if (!out.window.screenshotPath.empty() && !out.frames) {
+        std::cerr << "bumpa: --screenshot needs --frames N\n";
+        return 2;
+    }
     if (*seedOpt) out.seed = seed;
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/window/window_options.h"
+
 namespace app {
 
 struct AppOptions {
@@ -16,6 +18,8 @@ struct AppOptions {
     std::string dataDir;
     std::optional<uint64_t> seed;
     bool debugLog = false;
+    /// The window's options; its frame count follows `frames`.
+    bumpa::window::WindowOptions window;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

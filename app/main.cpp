@@ -1,11 +1,26 @@
+#include <cstdlib>
 #include <iostream>
 
 #include "app/app_options.h"
 #include "app/headless_loop.h"
+#include "app/window/demo_scene.h"
+#include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
 #include "framework/utils/kes_log.h"
+
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+void BuildScene(engine::Runtime& runtime) { bumpa::window::BuildDemoScene(runtime); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     app::AppOptions options;
@@ -15,6 +30,10 @@ int main(int argc, char** argv) {
     if (options.seed) engine::Random::Seed(*options.seed);
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
 
-    if (!options.headless) std::cout << "This build has no window yet; running headless.\n";
-    return app::RunHeadless(options, nullptr);
+    if (!options.headless && !HasDisplay()) {
+        std::cout << "No display found; running the game headless.\n";
+        options.headless = true;
+    }
+    if (options.headless) return app::RunHeadless(options, BuildScene);
+    return bumpa::window::RunWindowed(options.window, BuildScene);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Frame times of a run, split into the engine's update and the drawing, summarised as percentiles.
+#include <string>
+#include <vector>
+
+namespace bumpa::window {
+
+class FrameStats {
+public:
+    void Add(double updateSeconds, double renderSeconds) {
+        update_.push_back(updateSeconds);
+        render_.push_back(renderSeconds);
+    }
+    int Count() const { return int(update_.size()); }
+    /// The p-th percentile (0..100, nearest rank) in milliseconds; 0 without samples.
+    static double Percentile(std::vector<double> samples, double p);
+    /// "frames 120 | update ms p50 … p95 … p99 … | render ms p50 … p95 … p99 …"
+    std::string Summary() const;
+
+private:
+    std::vector<double> update_;
+    std::vector<double> render_;
+};
+
+}  // namespace bumpa::window

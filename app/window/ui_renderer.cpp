@@ -1,0 +1,350 @@
+#include "app/window/ui_renderer.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/math/mathf.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_elements.h"
+#include "engine/ui/image.h"
+#include "engine/ui/sprite.h"
+#include "engine/ui/text.h"
+
+namespace bumpa::window {
+
+using engine::Vector2;
+
+namespace {
+
+// Baked font sizes in pixels; a text uses the smallest one at least as large and scales it down.
+constexpr float kFontSizes[] = {24, 48, 96};
+
+ImU32 ToImColor(engine::Color c) {
+    auto ch = [](float v) { return int(std::lround(engine::mathf::Clamp01(v) * 255.0f)); };
+    return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
+}
+
+engine::Color Multiply(engine::Color a, engine::Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+float AxisScale(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+    for (auto& [_, t] : textures_)
+        if (t.id) glDeleteTextures(1, &t.id);
+    if (initialized_) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui::DestroyContext();
+    }
+}
+
+bool UiRenderer::Init(const std::string& fontDir, std::string& error) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    initialized_ = true;
+    for (bool bold : {false, true}) {
+        std::string path = fontDir + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+        for (float size : kFontSizes) {
+            ImFontConfig cfg;
+            cfg.OversampleH = 1;
+            cfg.OversampleV = 1;
+            cfg.PixelSnapH = true;
+            ImFont* f =
+                io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg, io.Fonts->GetGlyphRangesDefault());
+            if (!f) {
+                error = "cannot load the font " + path;
+                return false;
+            }
+            (bold ? bold_ : regular_).push_back({size, f});
+        }
+    }
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        error = "the interface renderer found no OpenGL 3.3";
+        return false;
+    }
+    return true;
+}
+
+ImFont* UiRenderer::FontFor(bool bold, float px) const {
+    const auto& set = bold ? bold_ : regular_;
+    for (auto& [size, font] : set)
+        if (size >= px) return font;
+    return set.back().second;
+}
+
+const UiRenderer::Texture* UiRenderer::SpriteTexture(const std::string& name) {
+    Texture& t = textures_[name];
+    const engine::SpritePixels* drawn = engine::SpriteRegistry::Find(name);
+    uint64_t version = drawn ? engine::SpriteRegistry::Version(name) : 1;
+    if (t.missing) return nullptr;
+    if (t.id && t.version == version) return &t;
+
+    std::vector<uint8_t> fromFile;
+    const uint8_t* pixels = nullptr;
+    int w = 0, h = 0;
+    if (drawn) {
+        pixels = drawn->rgba.data();
+        w = drawn->width;
+        h = drawn->height;
+        if (drawn->rgba.size() < size_t(w) * size_t(h) * 4) pixels = nullptr;
+    } else if (name.find("..") == std::string::npos) {  // sprite names stay inside the assets folder
+        std::string path = std::string(BUMPA_ASSETS_DIR) + "/" + name;
+        int n = 0;
+        if (uint8_t* data = stbi_load(path.c_str(), &w, &h, &n, 4)) {
+            fromFile.assign(data, data + size_t(w) * size_t(h) * 4);
+            stbi_image_free(data);
+            pixels = fromFile.data();
+        }
+    }
+    if (!pixels || w <= 0 || h <= 0) {
+        engine::Log::Warning("Sprite not found: " + name);
+        t.missing = true;
+        return nullptr;
+    }
+    if (!t.id) glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    t.width = w;
+    t.height = h;
+    t.version = version;
+    return &t;
+}
+
+void UiRenderer::DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const engine::Image& img,
+                           unsigned col) {
+    const Texture* tex = img.GetSprite().Empty() ? nullptr : SpriteTexture(img.GetSprite().name);
+    engine::Rect r = e.layout.rect;
+    const engine::Affine2D& m = e.layout.toScreen;
+    if (tex && img.PreserveAspect() && r.width > 0 && r.height > 0) {
+        float aspect = float(tex->width) / float(tex->height);
+        if (r.width / r.height > aspect) {
+            float w = r.height * aspect;
+            r.x += (r.width - w) * 0.5f, r.width = w;
+        } else {
+            float h = r.width / aspect;
+            r.y += (r.height - h) * 0.5f, r.height = h;
+        }
+    }
+    auto toIm = [&](Vector2 local) {
+        Vector2 s = m.Apply(local);
+        return ImVec2(s.x, float(height_) - s.y);
+    };
+    ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    auto uvOf = [&](Vector2 local) {
+        if (!tex) return white;
+        return ImVec2((local.x - e.layout.rect.x) / e.layout.rect.width,
+                      1.0f - (local.y - e.layout.rect.y) / e.layout.rect.height);
+    };
+    ImTextureID id = tex ? reinterpret_cast<ImTextureID>(intptr_t(tex->id)) : ImGui::GetIO().Fonts->TexID;
+
+    if (img.GetType() == engine::Image::Type::Filled &&
+        img.GetFillMethod() != engine::Image::FillMethod::Radial360) {
+        float f = img.FillAmount();
+        if (img.GetFillMethod() == engine::Image::FillMethod::Horizontal) {
+            float w = r.width * f;
+            if (img.FillOrigin() == 1) r.x += r.width - w;
+            r.width = w;
+        } else {
+            float h = r.height * f;
+            if (img.FillOrigin() == 1) r.y += r.height - h;
+            r.height = h;
+        }
+    }
+    if (r.width <= 0 || r.height <= 0) return;
+
+    if (img.GetType() == engine::Image::Type::Filled &&
+        img.GetFillMethod() == engine::Image::FillMethod::Radial360) {
+        float f = img.FillAmount();
+        if (f <= 0) return;
+        Vector2 c = r.Center();
+        float hw = r.width * 0.5f, hh = r.height * 0.5f;
+        const float starts[] = {-90, 0, 90, 180};
+        float start = starts[((img.FillOrigin() % 4) + 4) % 4] * engine::mathf::kDeg2Rad;
+        float sweep = f * 2 * engine::mathf::kPi * (img.FillClockwise() ? -1.0f : 1.0f);
+        int steps = std::max(4, int(96 * f));
+        std::vector<Vector2> pts{c};
+        for (int i = 0; i <= steps; ++i) {
+            float a = start + sweep * float(i) / float(steps);
+            float ca = std::cos(a), sa = std::sin(a);
+            float t = std::min(std::fabs(ca) > 1e-6f ? hw / std::fabs(ca) : 1e9f,
+                               std::fabs(sa) > 1e-6f ? hh / std::fabs(sa) : 1e9f);
+            pts.push_back({c.x + ca * t, c.y + sa * t});
+        }
+        dl->PushTextureID(id);
+        int tris = int(pts.size()) - 2;
+        dl->PrimReserve(tris * 3, int(pts.size()));
+        ImDrawIdx base = ImDrawIdx(dl->_VtxCurrentIdx);
+        for (int i = 0; i < tris; ++i) {
+            dl->PrimWriteIdx(base);
+            dl->PrimWriteIdx(ImDrawIdx(base + i + 1));
+            dl->PrimWriteIdx(ImDrawIdx(base + i + 2));
+        }
+        for (auto& p : pts) dl->PrimWriteVtx(toIm(p), uvOf(p), col);
+        dl->PopTextureID();
+        return;
+    }
+
+    Vector2 bl = r.Min(), tr = r.Max(), tl{bl.x, tr.y}, br{tr.x, bl.y};
+    bool axisAligned = std::fabs(m.b) < 1e-6f && std::fabs(m.c) < 1e-6f && m.a > 0 && m.d > 0;
+    if (!tex && img.CornerRadius() > 0 && axisAligned) {
+        float rounding =
+            std::min({img.CornerRadius() * std::min(m.a, m.d), r.width * m.a * 0.5f, r.height * m.d * 0.5f});
+        dl->AddRectFilled(toIm(tl), toIm(br), col, rounding);
+        return;
+    }
+    if (!tex) {
+        dl->AddQuadFilled(toIm(bl), toIm(tl), toIm(tr), toIm(br), col);
+        return;
+    }
+    dl->AddImageQuad(id, toIm(tl), toIm(tr), toIm(br), toIm(bl), uvOf(tl), uvOf(tr), uvOf(br), uvOf(bl), col);
+}
+
+void UiRenderer::DrawText(ImDrawList* dl, const engine::CanvasElement& e, engine::Text& text, float alpha,
+                          const float tint[4]) {
+    const engine::Affine2D& m = e.layout.toScreen;
+    float sx = AxisScale(m.a, m.b), sy = AxisScale(m.c, m.d);
+    float scale = std::sqrt(sx * sy);
+    std::vector<engine::TextLinkBox> links;
+    if (scale < 1e-4f) {
+        text.SetLinkBoxes({});
+        return;
+    }
+    // Glyphs stay upright: the box follows the element's position and scale, not its rotation.
+    Vector2 center = m.Apply(e.layout.rect.Center());
+    float boxW = e.layout.rect.width * sx, boxH = e.layout.rect.height * sy;
+    float left = center.x - boxW * 0.5f, top = float(height_) - center.y - boxH * 0.5f;
+    bool wrap = text.HorizontalOverflow() == engine::HorizontalWrapMode::Wrap;
+
+    struct Item {
+        ImFont* font;
+        float px;
+        ImU32 col;
+        std::string_view str;
+        float width;
+        const std::string* link;
+        bool space;
+    };
+    struct Line {
+        std::vector<Item> items;
+        float width = 0, height = 0;
+    };
+    std::vector<Line> lines(1);
+    float basePx = text.FontSize() * scale;
+    auto newLine = [&] { lines.emplace_back(); };
+    for (const engine::TextRun& run : text.Runs()) {
+        float px = (run.size > 0 ? run.size : text.FontSize()) * scale;
+        ImFont* font = FontFor(run.bold, px);
+        engine::Color c = run.color;
+        ImU32 col = ToImColor({c.r * tint[0], c.g * tint[1], c.b * tint[2], c.a * tint[3] * alpha});
+        std::string_view s = run.text;
+        size_t i = 0;
+        while (i < s.size()) {
+            if (s[i] == '\n') {
+                newLine();
+                ++i;
+                continue;
+            }
+            bool space = s[i] == ' ';
+            size_t j = i;
+            while (j < s.size() && s[j] != '\n' && (s[j] == ' ') == space) ++j;
+            std::string_view piece = s.substr(i, j - i);
+            float w = font->CalcTextSizeA(px, FLT_MAX, 0, piece.data(), piece.data() + piece.size()).x;
+            Line* line = &lines.back();
+            if (!space && wrap && !line->items.empty() && line->width + w > boxW + 0.5f) {
+                newLine();
+                line = &lines.back();
+            }
+            if (!(space && wrap && line->items.empty() && lines.size() > 1)) {
+                line->items.push_back(
+                    {font, px, col, piece, w, run.link.empty() ? nullptr : &run.link, space});
+                line->width += w;
+            }
+            i = j;
+        }
+    }
+    float total = 0;
+    for (auto& line : lines) {
+        float h = 0;
+        for (auto& it : line.items) h = std::max(h, it.px);
+        line.height = (h > 0 ? h : basePx) * text.LineSpacing();
+        for (size_t k = line.items.size(); k-- > 0 && line.items[k].space;) line.width -= line.items[k].width;
+        total += line.height;
+    }
+    int align = int(text.Alignment());
+    int col3 = align % 3, row3 = align / 3;
+    float y = top + (row3 == 0 ? 0 : row3 == 1 ? (boxH - total) * 0.5f : boxH - total);
+    for (auto& line : lines) {
+        float x = left + (col3 == 0 ? 0 : col3 == 1 ? (boxW - line.width) * 0.5f : boxW - line.width);
+        for (auto& it : line.items) {
+            float baseline = y + (line.height - it.px * text.LineSpacing()) * 0.5f;
+            if (!it.space)
+                dl->AddText(it.font, it.px, ImVec2(std::round(x), std::round(baseline)), it.col,
+                            it.str.data(), it.str.data() + it.str.size());
+            if (it.link) {
+                engine::Rect box{x, float(height_) - (y + line.height), it.width, line.height};
+                if (!links.empty() && links.back().id == *it.link &&
+                    std::fabs(links.back().screenRect.y - box.y) < 0.5f) {
+                    links.back().screenRect.width = box.x + box.width - links.back().screenRect.x;
+                } else {
+                    links.push_back({*it.link, box});
+                }
+            }
+            x += it.width;
+        }
+        y += line.height;
+    }
+    text.SetLinkBoxes(std::move(links));
+}
+
+void UiRenderer::Render(const engine::Scene& scene, int width, int height, float dt) {
+    height_ = height;
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(width), float(height));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    io.DeltaTime = dt > 0 ? dt : 1.0f / 60.0f;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+
+    std::map<const engine::Graphic*, engine::Color> tints;
+    for (auto* b : scene.FindAllActive<engine::Button>())
+        if (auto* g = b->TargetGraphic()) tints[g] = b->CurrentTint();
+
+    for (const engine::CanvasElement& e : engine::CollectCanvasElements(scene)) {
+        engine::Color tint = engine::Color::White();
+        if (auto it = tints.find(e.graphic); it != tints.end()) tint = it->second;
+        if (auto* img = dynamic_cast<engine::Image*>(e.graphic)) {
+            engine::Color c = Multiply(img->GetColor(), tint);
+            c.a *= e.groupAlpha;
+            if (c.a <= 0.002f) continue;
+            DrawImage(dl, e, *img, ToImColor(c));
+        } else if (auto* text = dynamic_cast<engine::Text*>(e.graphic)) {
+            const float t[4] = {tint.r, tint.g, tint.b, tint.a};
+            DrawText(dl, e, *text, e.groupAlpha, t);
+        }
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace bumpa::window

@@ -1,0 +1,54 @@
+#pragma once
+// Draws every canvas over the scene through Dear ImGui draw lists: images (solid, rounded, sprites,
+// filled), rich texts laid out with the bundled DejaVu fonts, buttons tinted by their state. It walks
+// the same element list the event system raycasts, so what is on top is what takes the pointer.
+#include <epoxy/gl.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct ImFont;
+struct ImDrawList;
+
+namespace engine {
+class Scene;
+class Image;
+class Text;
+struct CanvasElement;
+}  // namespace engine
+
+namespace bumpa::window {
+
+class UiRenderer {
+public:
+    UiRenderer() = default;
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    /// Creates the ImGui context and its GL objects and loads the fonts from `fontDir`.
+    bool Init(const std::string& fontDir, std::string& error);
+    /// Draws the canvases into the current framebuffer of `width`×`height` pixels.
+    void Render(const engine::Scene& scene, int width, int height, float dt);
+
+private:
+    struct Texture {
+        GLuint id = 0;
+        int width = 0, height = 0;
+        uint64_t version = 0;
+        bool missing = false;
+    };
+    const Texture* SpriteTexture(const std::string& name);
+    ImFont* FontFor(bool bold, float pixelSize) const;
+    void DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const engine::Image& img, unsigned tint);
+    void DrawText(ImDrawList* dl, const engine::CanvasElement& e, engine::Text& text, float tintAlpha,
+                  const float tint[4]);
+
+    bool initialized_ = false;
+    int height_ = 0;
+    std::vector<std::pair<float, ImFont*>> regular_, bold_;
+    std::map<std::string, Texture> textures_;
+};
+
+}  // namespace bumpa::window

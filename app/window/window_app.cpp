@@ -1,0 +1,324 @@
+#include "app/window/window_app.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/window/scene_renderer.h"
+#include "app/window/ui_renderer.h"
+#include "engine/core/log.h"
+#include "engine/render/input.h"
+#include "engine/render/screen.h"
+#include "engine/ui/event_system.h"
+
+namespace bumpa::window {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+}  // namespace
+
+WindowApp::WindowApp(WindowOptions options) : options_(std::move(options)) {}
+
+WindowApp::~WindowApp() {
+    Shutdown();
+}
+
+void WindowApp::Shutdown() {
+    // The scene goes before the GL objects its renderers hold; the context last.
+    if (runtime_) {
+        runtime_->NotifyQuit();
+        runtime_.reset();
+    }
+    ui_.reset();
+    scene_.reset();
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlStarted_) SDL_Quit();  // also ends its D-Bus connection, which would otherwise leak
+    sdlStarted_ = false;
+    engine::Input::Reset();
+}
+
+bool WindowApp::Open(std::string& error) {
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive as fingers only, never twice
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options_.width, options_.height, flags);
+    if (!window_) {
+        // Some servers offer no multisampled visual; a plain one still looks fine.
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options_.width, options_.height, flags);
+    }
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return false;
+    }
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version());
+        return false;
+    }
+    SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+
+    scene_ = std::make_unique<SceneRenderer>();
+    ui_ = std::make_unique<UiRenderer>();
+    if (!scene_->Init(error) || !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error)) return false;
+
+    UpdateScreen();
+    ResetRuntime();
+    return true;
+}
+
+void WindowApp::ResetRuntime() {
+    if (runtime_) {
+        runtime_->NotifyQuit();
+        runtime_.reset();
+    }
+    engine::Input::Reset();
+    engine::Input::SetHasKeyboard(true);
+    mouseDown_ = false;
+    fingers_.clear();
+    runtime_ = std::make_unique<engine::Runtime>();
+    runtime_->FrameBegan.Add([] { engine::Input::BeginFrame(); });
+}
+
+void WindowApp::UpdateScreen() {
+    SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    float ddpi = 0;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 96;
+    float ratio = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
+    engine::Screen::Set(drawableW_, drawableH_, ddpi * ratio);
+}
+
+engine::Vector2 WindowApp::WindowToScreen(float x, float y) const {
+    float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
+    float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
+    return {x * sx, float(drawableH_) - y * sy};
+}
+
+engine::Vector2 WindowApp::ScreenToWindow(engine::Vector2 s) const {
+    float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
+    float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
+    return {s.x / sx, (float(drawableH_) - s.y) / sy};
+}
+
+void WindowApp::Handle(const SDL_Event& e) {
+    engine::EventSystem* es = engine::EventSystem::current();
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    runtime_->SetFocused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    runtime_->SetFocused(false);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    runtime_->SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (runtime_->Paused()) runtime_->SetPaused(false);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    UpdateScreen();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+                engine::Vector2 p = WindowToScreen(float(e.button.x), float(e.button.y));
+                mouseDown_ = true;
+                engine::Input::SetMousePosition(p);
+                if (es) es->PointerDown(engine::kMousePointerId, p);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                engine::Vector2 p = WindowToScreen(float(e.motion.x), float(e.motion.y));
+                engine::Input::SetMousePosition(p);
+                if (mouseDown_ && es) es->PointerMove(engine::kMousePointerId, p);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && mouseDown_) {
+                engine::Vector2 p = WindowToScreen(float(e.button.x), float(e.button.y));
+                mouseDown_ = false;
+                if (es) es->PointerUp(engine::kMousePointerId, p);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Touch coordinates are fractions of the window; pointer ids are the lowest free index.
+            engine::Vector2 p{e.tfinger.x * float(drawableW_), (1.0f - e.tfinger.y) * float(drawableH_)};
+            int64_t fid = int64_t(e.tfinger.fingerId);
+            int index = -1;
+            for (size_t i = 0; i < fingers_.size(); ++i)
+                if (fingers_[i] == fid) index = int(i);
+            if (e.type == SDL_FINGERDOWN && index < 0) {
+                for (size_t i = 0; i < fingers_.size() && index < 0; ++i)
+                    if (fingers_[i] == -1) fingers_[i] = fid, index = int(i);
+                if (index < 0) fingers_.push_back(fid), index = int(fingers_.size()) - 1;
+            }
+            if (index < 0) break;
+            engine::Input::SetMousePosition(p);
+            if (es) {
+                if (e.type == SDL_FINGERDOWN) es->PointerDown(index, p);
+                if (e.type == SDL_FINGERMOTION) es->PointerMove(index, p);
+                if (e.type == SDL_FINGERUP) es->PointerUp(index, p);
+            }
+            if (e.type == SDL_FINGERUP) fingers_[size_t(index)] = -1;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            std::optional<engine::KeyCode> key;
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK:
+                    key = engine::KeyCode::Escape;
+                    break;
+                case SDLK_SPACE:
+                    key = engine::KeyCode::Space;
+                    break;
+                case SDLK_RETURN:
+                    key = engine::KeyCode::Return;
+                    break;
+                case SDLK_KP_PLUS:
+                    key = engine::KeyCode::KeypadPlus;
+                    break;
+                case SDLK_KP_MINUS:
+                    key = engine::KeyCode::KeypadMinus;
+                    break;
+                case SDLK_BACKQUOTE:
+                    key = engine::KeyCode::Backquote;
+                    break;
+                case SDLK_F1:
+                    key = engine::KeyCode::F1;
+                    break;
+                default:
+                    break;
+            }
+            if (key) (e.type == SDL_KEYDOWN ? engine::Input::QueueKeyDown : engine::Input::QueueKeyUp)(*key);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void WindowApp::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+}
+
+bool WindowApp::RunFrame(float dt, bool capture) {
+    auto t0 = Clock::now();
+    PumpEvents();
+    if (quit_) return false;
+    UpdateScreen();
+    runtime_->Step(dt);
+    auto t1 = Clock::now();
+    scene_->Render(runtime_->scene(), drawableW_, drawableH_);
+    ui_->Render(runtime_->scene(), drawableW_, drawableH_, dt);
+    if (capture) {
+        capture_.width = drawableW_;
+        capture_.height = drawableH_;
+        std::vector<uint8_t> flipped(size_t(drawableW_) * size_t(drawableH_) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, drawableW_, drawableH_, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+        capture_.rgba.resize(flipped.size());
+        size_t row = size_t(drawableW_) * 4;
+        for (int y = 0; y < drawableH_; ++y)
+            std::copy_n(flipped.data() + size_t(drawableH_ - 1 - y) * row, row,
+                        capture_.rgba.data() + size_t(y) * row);
+        for (size_t i = 3; i < capture_.rgba.size(); i += 4) capture_.rgba[i] = 255;
+    }
+    SDL_GL_SwapWindow(window_);
+    auto t2 = Clock::now();
+    stats_.Add(Seconds(t1 - t0), Seconds(t2 - t1));
+    return !runtime_->QuitRequested();
+}
+
+bool WritePng(const std::string& path, const Capture& c) {
+    if (c.width <= 0 || c.height <= 0 || c.rgba.size() < size_t(c.width) * size_t(c.height) * 4) return false;
+    return stbi_write_png(path.c_str(), c.width, c.height, 4, c.rgba.data(), c.width * 4) != 0;
+}
+
+int RunWindowed(const WindowOptions& options, const SceneSetup& setup) {
+    WindowApp app(options);
+    std::string error;
+    if (!app.Open(error)) {
+        std::fprintf(stderr, "bumpa: %s\n", error.c_str());
+        return 1;
+    }
+    if (setup) setup(app.runtime());
+
+    // A screenshot run steps a fixed 1/60 s so the picture does not depend on how fast the machine is.
+    bool fixedStep = !options.screenshotPath.empty();
+    double minFrame = options.fpsCap > 0 ? 1.0 / options.fpsCap : 0;
+    auto last = Clock::now();
+    for (int frame = 1;; ++frame) {
+        auto start = Clock::now();
+        float dt = fixedStep ? 1.0f / 60.0f : float(std::min(Seconds(start - last), 0.25));
+        if (frame == 1 && !fixedStep) dt = 1.0f / 60.0f;
+        last = start;
+        bool lastFrame = options.frames > 0 && frame >= options.frames;
+        bool capture = lastFrame && !options.screenshotPath.empty();
+        bool keepGoing = app.RunFrame(dt, capture);
+        if (capture && !WritePng(options.screenshotPath, app.LastCapture())) {
+            std::fprintf(stderr, "bumpa: cannot write the screenshot %s\n", options.screenshotPath.c_str());
+            return 1;
+        }
+        if (!keepGoing || lastFrame) break;
+        if (!fixedStep && minFrame > 0) {
+            double spent = Seconds(Clock::now() - start);
+            if (spent < minFrame)
+                std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
+        }
+    }
+    app.runtime().NotifyQuit();
+    if (options.stats) std::printf("%s\n", app.Stats().Summary().c_str());
+    return 0;
+}
+
+}  // namespace bumpa::window

@@ -1,0 +1,90 @@
+#pragma once
+// The game in a desktop window: an SDL2 window with an OpenGL 3.3 core context, the engine runtime
+// stepped once a frame, the scene and the canvases drawn, mouse and touch turned into pointer events,
+// Escape into the back button, focus and minimising into the engine's focus and pause notifications,
+// and closing the window into the quit notification.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/window/frame_stats.h"
+#include "app/window/window_options.h"
+#include "engine/app/runtime.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace bumpa::window {
+
+class SceneRenderer;
+class UiRenderer;
+
+/// Builds the first scene once the window and the runtime exist.
+using SceneSetup = std::function<void(engine::Runtime&)>;
+
+/// Opens the window, runs until it closes (or for --frames), writes --screenshot, prints --stats.
+/// Returns the process exit code.
+int RunWindowed(const WindowOptions& options, const SceneSetup& setup);
+
+/// RGBA pixels, rows top to bottom.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+class WindowApp {
+public:
+    explicit WindowApp(WindowOptions options);
+    ~WindowApp();
+    WindowApp(const WindowApp&) = delete;
+    WindowApp& operator=(const WindowApp&) = delete;
+
+    /// Creates the window, the GL context, the renderers and the runtime; false with `error` set when
+    /// no display or no OpenGL 3.3 is available.
+    bool Open(std::string& error);
+    engine::Runtime& runtime() { return *runtime_; }
+    /// Ends the running engine (with its quit notification) and starts a fresh one in the same window.
+    void ResetRuntime();
+
+    /// One frame: window events, one engine step of `dt` seconds, drawing, presenting. With `capture`
+    /// the drawn frame is kept for LastCapture. False once the app should stop.
+    bool RunFrame(float dt, bool capture = false);
+    const Capture& LastCapture() const { return capture_; }
+    const FrameStats& Stats() const { return stats_; }
+
+    /// Window points to engine screen pixels (origin bottom-left).
+    engine::Vector2 WindowToScreen(float x, float y) const;
+    /// Engine screen pixels to window points, for tests that synthesise input.
+    engine::Vector2 ScreenToWindow(engine::Vector2 screen) const;
+    SDL_Window* Window() const { return window_; }
+    /// Drawable size in pixels.
+    int Width() const { return drawableW_; }
+    int Height() const { return drawableH_; }
+
+private:
+    void PumpEvents();
+    void Handle(const SDL_Event& e);
+    void UpdateScreen();
+    void Shutdown();
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    bool sdlStarted_ = false;
+    bool quit_ = false;
+    bool mouseDown_ = false;
+    int drawableW_ = 0, drawableH_ = 0, windowW_ = 0, windowH_ = 0;
+    std::vector<int64_t> fingers_;  // SDL finger ids by pointer index
+    std::unique_ptr<engine::Runtime> runtime_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<UiRenderer> ui_;
+    FrameStats stats_;
+    Capture capture_;
+    float lastDt_ = 1.0f / 60.0f;
+};
+
+/// Writes RGBA pixels (rows top to bottom) as a PNG; false when the file cannot be written.
+bool WritePng(const std::string& path, const Capture& capture);
+
+}  // namespace bumpa::window

@@ -1,0 +1,33 @@
+#include "app/window/window_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace bumpa::window {
+
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
+        return false;
+    if (w < 64 || h < 64 || w > 16384 || h > 16384) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+void AddWindowOptions(CLI::App& cli, WindowOptions& o) {
+    cli.add_option_function<std::string>(
+           "--window",
+           [&o](const std::string& v) {
+               if (!ParseWindowSize(v, o.width, o.height))
+                   throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT, for example 540x960");
+           },
+           "window size in points, WIDTHxHEIGHT (default 540x960)")
+        ->type_name("WxH");
+    cli.add_option("--screenshot", o.screenshotPath, "write the last frame to this PNG file and exit");
+    cli.add_flag("--stats", o.stats, "print frame-time percentiles (update and render) at exit");
+    cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh");
+}
+
+}  // namespace bumpa::window

@@ -1,0 +1,31 @@
+#pragma once
+// The options of the game in a window.
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace bumpa::window {
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    /// Write the last frame here as a PNG and exit (with `frames`).
+    std::string screenshotPath;
+    /// Frames to render before exiting; 0 runs until the window closes.
+    int frames = 0;
+    /// Print update and render frame-time percentiles at exit.
+    bool stats = false;
+    bool vsync = true;
+    int fpsCap = 60;
+    std::string title = "Bumpa";
+};
+
+/// Adds --window WxH, --screenshot FILE, --stats and --no-vsync to a command line (the frame count is
+/// the app's own --frames).
+void AddWindowOptions(CLI::App& cli, WindowOptions& options);
+/// Reads "540x960"; false when the text is not such a size.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
+}  // namespace bumpa::window

@@ -1,0 +1,29 @@
+#include "engine/render/input.h"
+
+namespace engine {
+
+void Input::BeginFrame() {
+    down_.clear();
+    std::vector<Change> changes;
+    changes.swap(queued_);
+    bool back = false;
+    for (auto& c : changes) {
+        if (c.down) {
+            if (!held_.count(c.key)) down_.insert(c.key);
+            held_.insert(c.key);
+            back = back || c.key == KeyCode::Escape;
+        } else {
+            held_.erase(c.key);
+        }
+    }
+    if (back) BackPressed.Raise();
+}
+
+void Input::Reset() {
+    queued_.clear();
+    down_.clear();
+    held_.clear();
+    mouse_ = {};
+}
+
+}  // namespace engine
