@@ -18,7 +18,9 @@ bool HasDisplay() {
     return false;
 }
 
-void BuildScene(engine::Runtime& runtime) { bumpa::window::BuildDemoScene(runtime); }
+void BuildScene(engine::Runtime& runtime) {
+    bumpa::window::BuildDemoScene(runtime);
+}
 
 }  // namespace
 

@@ -1,8 +1,18 @@
 #include "framework/navigation/nav.h"
 
+#include "engine/render/input.h"
+
 #include "engine/app/runtime.h"
 
 namespace KestroNavigation {
+
+void Nav::Awake() {
+    backButton_ = engine::Input::BackPressed.Add([] { OnBackButton(); });
+}
+
+void Nav::OnDestroy() {
+    engine::Input::BackPressed.Remove(backButton_);
+}
 
 namespace {
 

@@ -22,7 +22,12 @@ public:
     /// The entry the platform's back button (desktop: Escape) calls.
     static void OnBackButton() { HandleEscapeButton(); }
 
+    /// While a Nav is in the scene, the engine's back button reaches the back action.
+    void Awake() override;
+    void OnDestroy() override;
+
 private:
+    engine::EventToken backButton_;
     /// Real time of the engine clock, in seconds.
     static inline double _lastQuitRequested = -std::numeric_limits<double>::infinity();
     static inline engine::Ref<KestroNavigation::PopupManager> _popup;

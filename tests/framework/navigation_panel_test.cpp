@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/input.h"
+
 #include <stdexcept>
 
 #include "navigation_fixture.h"
@@ -185,12 +187,12 @@ TEST_F(BackButtonTest, ClosesAPopupAndReturnsToTheMainMenuInOnePress) {
 TEST_F(BackButtonTest, TwoPressesWithinASecondOnTheMainMenuQuit) {
     panels->Open("MainMenuPanel");
     Step();
-    Nav::OnBackButton();
+    engine::Input::BackPressed.Raise();  // the platform's back button reaches the scene's Nav
     StepSeconds(1.5);
     Nav::OnBackButton();
     EXPECT_FALSE(runtime->QuitRequested()) << "1.5 s apart only re-arms";
     StepSeconds(0.5);
-    Nav::OnBackButton();
+    engine::Input::BackPressed.Raise();
     EXPECT_TRUE(runtime->QuitRequested()) << "0.5 s after the re-arming press";
     EXPECT_EQ(panels->ActivePanelView(), mainMenu);
 }
