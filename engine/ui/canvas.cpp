@@ -1,0 +1,81 @@
+#include "engine/ui/canvas.h"
+
+#include <cmath>
+
+#include "engine/render/screen.h"
+#include "engine/scene/archive.h"
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+namespace {
+const Canvas* ParentCanvas(const Canvas& c) {
+    const GameObject* parent = c.gameObject().Parent();
+    return parent ? parent->GetComponentInParent<Canvas>() : nullptr;
+}
+}  // namespace
+
+bool Canvas::IsRootCanvas() const {
+    return ParentCanvas(*this) == nullptr;
+}
+
+const Canvas& Canvas::RootCanvas() const {
+    const Canvas* c = this;
+    while (const Canvas* p = ParentCanvas(*c)) c = p;
+    return *c;
+}
+
+int Canvas::EffectiveSortingOrder() const {
+    const Canvas* c = this;
+    while (!c->overrideSorting_) {
+        const Canvas* p = ParentCanvas(*c);
+        if (!p) break;
+        c = p;
+    }
+    return c->sortingOrder_;
+}
+
+float Canvas::ScaleFactor() const {
+    const Canvas& root = RootCanvas();
+    auto* scaler = root.GetComponent<CanvasScaler>();
+    if (!scaler) return 1.0f;
+    return scaler->ScaleFactorFor(float(Screen::Width()), float(Screen::Height()));
+}
+
+RectLayout Canvas::RootLayout() const {
+    float f = ScaleFactor();
+    float w = float(Screen::Width()), h = float(Screen::Height());
+    RectLayout out;
+    out.rect = {-w / f * 0.5f, -h / f * 0.5f, w / f, h / f};
+    out.toScreen = Affine2D::Translation({w * 0.5f, h * 0.5f}) * Affine2D::Scaling({f, f});
+    return out;
+}
+
+void Canvas::Awake() {
+    if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+}
+
+void Canvas::Configure(Archive& a) {
+    a.Field("sortingOrder", sortingOrder_)
+        .Field("overrideSorting", overrideSorting_)
+        .Field("renderMode", renderMode_);
+}
+
+float CanvasScaler::ScaleFactorFor(float screenWidth, float screenHeight) const {
+    if (scaleMode_ == ScaleMode::ConstantPixelSize) return constantScale_ > 0 ? constantScale_ : 1.0f;
+    if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0) return 1.0f;
+    // Blending in log space keeps the factor symmetric: twice as wide and half as tall at 0.5 gives 1.
+    float lw = std::log2(screenWidth / referenceResolution_.x);
+    float lh = std::log2(screenHeight / referenceResolution_.y);
+    float m = match_ < 0 ? 0 : (match_ > 1 ? 1 : match_);
+    return std::exp2(lw + (lh - lw) * m);
+}
+
+void CanvasScaler::Configure(Archive& a) {
+    a.Field("uiScaleMode", scaleMode_)
+        .Field("referenceResolution", referenceResolution_)
+        .Field("matchWidthOrHeight", match_)
+        .Field("scaleFactor", constantScale_);
+}
+
+}  // namespace engine

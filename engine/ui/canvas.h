@@ -1,0 +1,96 @@
+#pragma once
+// A canvas: the root of an interface hierarchy drawn over the scene. The root canvas covers the screen;
+// its size in canvas units is the screen size divided by the scale factor that its CanvasScaler picks.
+// A nested canvas with overrideSorting draws (and takes pointer events) at its own sorting order.
+#include "engine/math/vector.h"
+#include "engine/scene/archive.h"
+#include "engine/scene/component.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+enum class RenderMode { ScreenSpaceOverlay = 0 };
+
+class Canvas final : public Component {
+public:
+    BUMPA_COMPONENT(Canvas)
+
+    int SortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+    bool OverrideSorting() const { return overrideSorting_; }
+    void SetOverrideSorting(bool on) { overrideSorting_ = on; }
+    RenderMode GetRenderMode() const { return renderMode_; }
+
+    /// No canvas above this one.
+    bool IsRootCanvas() const;
+    /// The root canvas of this one's hierarchy (itself when it is a root).
+    const Canvas& RootCanvas() const;
+    /// The order this canvas draws at: its own for roots and overriding canvases, else its parent's.
+    int EffectiveSortingOrder() const;
+    /// Screen pixels per canvas unit, from the root canvas's CanvasScaler (1 without one).
+    float ScaleFactor() const;
+    /// The root canvas's layout: the whole screen.
+    RectLayout RootLayout() const;
+
+    void Awake() override;
+    void Configure(Archive& a) override;
+
+private:
+    int sortingOrder_ = 0;
+    bool overrideSorting_ = false;
+    RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
+};
+
+enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+
+/// Picks the canvas scale factor so that a layout made for the reference resolution fits the screen.
+class CanvasScaler final : public Component {
+public:
+    BUMPA_COMPONENT(CanvasScaler)
+
+    ScaleMode UiScaleMode() const { return scaleMode_; }
+    void SetUiScaleMode(ScaleMode m) { scaleMode_ = m; }
+    Vector2 ReferenceResolution() const { return referenceResolution_; }
+    void SetReferenceResolution(Vector2 r) { referenceResolution_ = r; }
+    /// 0 matches the width, 1 the height; in between blends the two logarithmically.
+    float MatchWidthOrHeight() const { return match_; }
+    void SetMatchWidthOrHeight(float m) { match_ = m; }
+    /// The factor in ConstantPixelSize mode.
+    void SetScaleFactor(float f) { constantScale_ = f; }
+
+    float ScaleFactorFor(float screenWidth, float screenHeight) const;
+
+    void Configure(Archive& a) override;
+
+private:
+    ScaleMode scaleMode_ = ScaleMode::ScaleWithScreenSize;
+    Vector2 referenceResolution_{1080, 1920};
+    float match_ = 0.5f;
+    float constantScale_ = 1.0f;
+};
+
+/// Fades and disables a whole subtree: alpha multiplies down, the flags combine with "and".
+class CanvasGroup final : public Component {
+public:
+    BUMPA_COMPONENT(CanvasGroup)
+
+    float Alpha() const { return alpha_; }
+    void SetAlpha(float a) { alpha_ = a; }
+    bool Interactable() const { return interactable_; }
+    void SetInteractable(bool on) { interactable_ = on; }
+    bool BlocksRaycasts() const { return blocksRaycasts_; }
+    void SetBlocksRaycasts(bool on) { blocksRaycasts_ = on; }
+
+    void Configure(Archive& a) override {
+        a.Field("alpha", alpha_)
+            .Field("interactable", interactable_)
+            .Field("blocksRaycasts", blocksRaycasts_);
+    }
+
+private:
+    float alpha_ = 1.0f;
+    bool interactable_ = true;
+    bool blocksRaycasts_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+// The one walk over every canvas that both the renderer and the event system use, so what is drawn on
+// top is what takes the pointer: canvases by sorting order (ties by creation), then hierarchy order.
+#include <vector>
+
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+class Scene;
+
+struct CanvasElement {
+    Graphic* graphic = nullptr;
+    RectLayout layout;
+    int sortingOrder = 0;
+    /// The product of the canvas groups' alphas above the graphic.
+    float groupAlpha = 1.0f;
+    /// No canvas group above switches raycasts off.
+    bool blocksRaycasts = true;
+};
+
+/// Every active, enabled graphic on an active canvas, back to front. Valid until the scene changes.
+std::vector<CanvasElement> CollectCanvasElements(const Scene& scene);
+
+}  // namespace engine

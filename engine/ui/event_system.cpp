@@ -1,0 +1,168 @@
+#include "engine/ui/event_system.h"
+
+#include "engine/app/runtime.h"
+#include "engine/scene/archive.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/canvas_elements.h"
+
+namespace engine {
+
+namespace {
+
+template <class H>
+bool HasHandler(const GameObject& o) {
+    for (auto& c : o.Components())
+        if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled()) return true;
+    return false;
+}
+
+/// The hit object or its nearest ancestor that handles H.
+template <class H>
+GameObject* HandlerTarget(GameObject* hit) {
+    for (GameObject* o = hit; o; o = o->Parent())
+        if (HasHandler<H>(*o)) return o;
+    return nullptr;
+}
+
+/// Calls `call` on every enabled H of `target`; a handler may deactivate or destroy others meanwhile.
+template <class H, class F>
+void Execute(GameObject* target, F call) {
+    if (!target) return;
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : target->Components())
+        if (dynamic_cast<H*>(c.get())) receivers.emplace_back(c.get());
+    for (auto& r : receivers) {
+        Component* c = r.Get();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        call(*dynamic_cast<H*>(c));
+    }
+}
+
+}  // namespace
+
+EventSystem* EventSystem::current() {
+    if (!Runtime::Exists()) return nullptr;
+    return Runtime::Current().scene().FindFirstActive<EventSystem>();
+}
+
+void EventSystem::OnEnable() {
+    frameToken_ = Runtime::Current().FrameBegan.Add([this] { ProcessPending(); });
+}
+
+void EventSystem::OnDisable() {
+    Runtime::Current().FrameBegan.Remove(frameToken_);
+    queue_.clear();
+    pointers_.clear();
+}
+
+void EventSystem::Queue(Kind kind, int pointerId, Vector2 screen) {
+    // Moves within one frame fold into the last one; the delta then covers them all.
+    if (kind == Kind::Move && !queue_.empty() && queue_.back().kind == Kind::Move &&
+        queue_.back().pointerId == pointerId) {
+        queue_.back().position = screen;
+        return;
+    }
+    queue_.push_back(Input{kind, pointerId, screen});
+}
+
+void EventSystem::ProcessPending() {
+    std::vector<Input> batch;
+    batch.swap(queue_);
+    for (auto& in : batch) {
+        switch (in.kind) {
+            case Kind::Down:
+                Press(in.pointerId, in.position);
+                break;
+            case Kind::Move:
+                Move(in.pointerId, in.position);
+                break;
+            case Kind::Up:
+                Release(in.pointerId, in.position);
+                break;
+        }
+    }
+}
+
+GameObject* EventSystem::RaycastTopmost(Vector2 screen) const {
+    if (!Runtime::Exists()) return nullptr;
+    auto elements = CollectCanvasElements(Runtime::Current().scene());
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        if (it->graphic->RaycastTarget() && it->blocksRaycasts && it->layout.ContainsScreenPoint(screen))
+            return &it->graphic->gameObject();
+    return nullptr;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    auto it = pointers_.find(pointerId);
+    return it != pointers_.end() && it->second.data.pointerCurrentRaycast.IsAlive();
+}
+
+void EventSystem::Press(int id, Vector2 screen) {
+    if (pointers_.count(id)) Release(id, screen);  // a lost release; never leave a press hanging
+    Pointer& p = pointers_[id];
+    PointerEventData& d = p.data;
+    d.pointerId = id;
+    d.position = d.pressPosition = screen;
+    d.delta = {};
+    d.dragging = false;
+    d.eligibleForClick = true;
+    GameObject* hit = RaycastTopmost(screen);
+    d.pointerCurrentRaycast = hit;
+    GameObject* press = HandlerTarget<IPointerDownHandler>(hit);
+    p.clickTarget = HandlerTarget<IPointerClickHandler>(hit);
+    d.pointerPress = press ? press : p.clickTarget.Get();
+    d.pointerDrag = HandlerTarget<IDragHandler>(hit);
+    PointerEventData copy = d;
+    Execute<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(copy); });
+}
+
+void EventSystem::Move(int id, Vector2 screen) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    PointerEventData& d = it->second.data;
+    d.delta = screen - d.position;
+    d.position = screen;
+    d.pointerCurrentRaycast = RaycastTopmost(screen);
+    GameObject* drag = d.pointerDrag.Get();
+    if (!drag) return;
+    if (!d.dragging) {
+        float threshold = float(dragThreshold_);
+        if ((screen - d.pressPosition).SqrMagnitude() < threshold * threshold) return;
+        d.dragging = true;
+        d.eligibleForClick = false;  // a drag is never also a tap
+        PointerEventData copy = d;
+        Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(copy); });
+    }
+    if (GameObject* press = d.pointerPress.Get(); press != drag) {
+        PointerEventData copy = d;
+        Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(copy); });
+        d.eligibleForClick = false;
+        d.pointerPress.Reset();
+    }
+    PointerEventData copy = d;
+    Execute<IDragHandler>(d.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(copy); });
+}
+
+void EventSystem::Release(int id, Vector2 screen) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    Pointer p = it->second;
+    pointers_.erase(it);
+    PointerEventData& d = p.data;
+    d.delta = screen - d.position;
+    d.position = screen;
+    GameObject* hit = RaycastTopmost(screen);
+    d.pointerCurrentRaycast = hit;
+    Execute<IPointerUpHandler>(d.pointerPress.Get(), [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+    GameObject* click = p.clickTarget.Get();
+    if (d.eligibleForClick && click && click == HandlerTarget<IPointerClickHandler>(hit))
+        Execute<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+    if (d.dragging)
+        Execute<IEndDragHandler>(d.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(d); });
+}
+
+void EventSystem::Configure(Archive& a) {
+    a.Field("pixelDragThreshold", dragThreshold_);
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// The base of everything a canvas draws: a colour and whether the element catches the pointer.
+#include "engine/math/color.h"
+#include "engine/scene/component.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+class Canvas;
+
+class Graphic : public Component {
+public:
+    Color GetColor() const { return color_; }
+    void SetColor(Color c) { color_ = c; }
+    /// Colour and alpha tweens go through these.
+    float Alpha() const { return color_.a; }
+    void SetAlpha(float a) { color_.a = a; }
+    bool RaycastTarget() const { return raycastTarget_; }
+    void SetRaycastTarget(bool on) { raycastTarget_ = on; }
+
+    /// The RectTransform beside this graphic; added on Awake when the object has none.
+    RectTransform& rectTransform() const;
+    /// The nearest canvas above (or on) this object, or null.
+    Canvas* canvas() const;
+    /// Whether a pointer at `screen` hits this graphic (inside its rectangle).
+    virtual bool Raycast(Vector2 screen) const;
+
+    void Awake() override;
+    void Configure(Archive& a) override;
+
+protected:
+    Color color_ = Color::White();
+    bool raycastTarget_ = true;
+};
+
+}  // namespace engine
