@@ -1,0 +1,55 @@
+#include "framework/navigation/nav.h"
+
+#include "engine/app/runtime.h"
+
+namespace KestroNavigation {
+
+namespace {
+
+template <class T>
+T* Cached(engine::Ref<T>& cache) {
+    if (T* live = cache.Get()) return live;
+    T* found = engine::Runtime::Exists() ? engine::Runtime::Current().scene().FindFirstActive<T>() : nullptr;
+    cache = found;
+    return found;
+}
+
+}  // namespace
+
+PanelManager* Nav::Panel() {
+    return Cached(_panel);
+}
+PopupManager* Nav::Popup() {
+    return Cached(_popup);
+}
+OverlayManager* Nav::Overlay() {
+    return Cached(_overlay);
+}
+
+void Nav::HandleEscapeButton() {
+    if (KestroNavigation::PopupManager* popup = Popup())
+        if (Models::PopupView* view = popup->ActivePopupView(); view && view->CloseButton.IsAlive())
+            popup->Close();
+
+    KestroNavigation::PanelManager* panel = Panel();
+    if (!panel || !panel->ActiveView.IsAlive()) return;
+
+    const std::string mainMenu = Models::CommonContentTypes::MainMenuPanel;
+    // A game without a main menu keeps its panel: changing to an undefined panel would close it and open
+    // nothing. Its top panel then stands for the main menu.
+    bool hasMainMenu = panel->Definitions().ContainsKey(mainMenu);
+    if (hasMainMenu && !panel->CompareActiveContentType(mainMenu)) {
+        panel->ChangePanel(mainMenu);
+        return;
+    }
+
+    double now = engine::Runtime::Current().clock().RealtimeSinceStartup();
+    double sinceLast = now - _lastQuitRequested;
+    // A clock that went back (a new runtime) re-arms instead of quitting.
+    if (sinceLast >= 0 && sinceLast < 1.0)
+        engine::Runtime::Current().RequestQuit();
+    else
+        _lastQuitRequested = now;
+}
+
+}  // namespace KestroNavigation
