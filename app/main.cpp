@@ -5,7 +5,9 @@
 #include "engine/app/application.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
+#include "engine/resources/resources.h"
 #include "framework/utils/kes_log.h"
+#include "game/game_components.h"
 
 int main(int argc, char** argv) {
     app::AppOptions options;
@@ -16,5 +18,9 @@ int main(int argc, char** argv) {
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
 
     if (!options.headless) std::cout << "This build has no window yet; running headless.\n";
-    return app::RunHeadless(options, nullptr);
+    Game::Scripts::RegisterGameComponents();
+    return app::RunHeadless(options, [](engine::Runtime& runtime) {
+        engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
+        runtime.scene().LoadScene("Game");
+    });
 }

@@ -6,6 +6,7 @@
 
 #include "engine/app/runtime.h"
 #include "engine/resources/component_registry.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
 
@@ -31,7 +32,15 @@ public:
         return nullptr;
     }
     Object* Resolve(const nlohmann::json& ref, std::string& error) override {
-        if (!ref.is_string()) return error = "expected the path of an object of this file, or null", nullptr;
+        if (ref.is_object() && ref.size() == 1 && ref.contains("resource") && ref["resource"].is_string()) {
+            std::string path = ref["resource"].get<std::string>();
+            GameObject* loaded = Resources::Load(path);
+            if (!loaded) return error = "the resource '" + path + "' could not be loaded", nullptr;
+            return loaded;
+        }
+        if (!ref.is_string())
+            return error = "expected the path of an object of this file, {\"resource\": path} or null",
+                   nullptr;
         std::string path = ref.get<std::string>();
         if (ambiguous_.count(path))
             return error = "the path '" + path + "' names more than one object", nullptr;

@@ -10,6 +10,7 @@
 // "fields" are the component's configured fields bound by name (Component::Configure). A field that
 // references another object of the same file holds its path: "Platform/Spawn" (from the file's root for
 // a template, from a root's name for a scene; "." is a template's root itself); null is no reference.
+// {"resource": "Items/Hamburger"} references the root of another template file (loaded on first use).
 //
 // Building runs in two passes, so a reference may point forward: first every object and component is
 // made, then every field is set. Nothing wakes up while a file is built.

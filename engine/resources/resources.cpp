@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "engine/app/runtime.h"
@@ -110,9 +111,19 @@ GameObject* Resources::Load(std::string_view path) {
         if (GameObject* live = it->second.Get(); live && !live->IsPendingDestroy()) return live;
         loaded.erase(it);
     }
+    static std::set<std::string, std::less<>> loading;
+    if (loading.count(path)) {
+        Log::Error("Resources: " + std::string(path) + ".json refers to itself through its resources");
+        return nullptr;
+    }
     std::string label;
     nlohmann::json root;
     if (!ReadJson(path, label, root)) return nullptr;
+    loading.emplace(path);
+    struct Done {
+        std::string_view p;
+        ~Done() { loading.erase(loading.find(p)); }
+    } done{path};
     ObjectFile file(label);
     std::string stem = std::filesystem::path(path).filename().string();
     GameObject* o = file.BuildTemplate(root, &Holder(), stem);

@@ -31,7 +31,12 @@ public:
         GameObject* o = Load(path);
         if (!o) return nullptr;
         T* c = o->GetComponent<T>();
-        if (!c) LogMissingComponent(path, T::kTypeName);
+        if (!c) {
+            if constexpr (requires { T::kTypeName; })
+                LogMissingComponent(path, T::kTypeName);
+            else
+                LogMissingComponent(path, "component of the class asked for");
+        }
         return c;
     }
     static bool Exists(std::string_view path);
