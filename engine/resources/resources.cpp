@@ -1,5 +1,7 @@
 #include "engine/resources/resources.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -87,13 +89,13 @@ bool Resources::FindFile(std::string_view path, std::filesystem::path& file, std
     bool climbs = false;
     for (auto& part : rel) climbs |= part == "..";
     if (path.empty() || rel.is_absolute() || climbs || path.find('\\') != std::string_view::npos) {
-        error = "'" + std::string(path) + "' is not a resource path";
+        error = fmt::format("'{}' is not a resource path", path);
         return false;
     }
     file = AssetsDir() / (std::string(path) + ".json");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        error = "no resource at the path '" + std::string(path) + "' (" + file.string() + ")";
+        error = fmt::format("no resource at the path '{}' ({})", path, file.string());
         return false;
     }
     return true;
