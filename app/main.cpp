@@ -3,12 +3,13 @@
 
 #include "app/app_options.h"
 #include "app/headless_loop.h"
-#include "app/window/demo_scene.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
+#include "engine/resources/resources.h"
 #include "framework/utils/kes_log.h"
+#include "game/game_components.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ bool HasDisplay() {
     return false;
 }
 
-void BuildScene(engine::Runtime& runtime) {
-    bumpa::window::BuildDemoScene(runtime);
+void BuildGameScene(engine::Runtime& runtime) {
+    engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
+    runtime.scene().LoadScene("Game");
 }
 
 }  // namespace
@@ -31,11 +33,12 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
+    Game::Scripts::RegisterGameComponents();
 
     if (!options.headless && !HasDisplay()) {
         std::cout << "No display found; running the game headless.\n";
         options.headless = true;
     }
-    if (options.headless) return app::RunHeadless(options, BuildScene);
-    return bumpa::window::RunWindowed(options.window, BuildScene);
+    if (options.headless) return app::RunHeadless(options, BuildGameScene);
+    return bumpa::window::RunWindowed(options.window, BuildGameScene);
 }

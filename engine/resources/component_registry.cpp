@@ -1,0 +1,45 @@
+#include "engine/resources/component_registry.h"
+
+#include <map>
+
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+namespace {
+std::map<std::string, ComponentRegistry::Factory, std::less<>>& Factories() {
+    static std::map<std::string, ComponentRegistry::Factory, std::less<>> factories;
+    return factories;
+}
+}  // namespace
+
+void ComponentRegistry::Register(std::string typeName, Factory factory) {
+    Factories()[std::move(typeName)] = std::move(factory);
+}
+
+bool ComponentRegistry::IsRegistered(std::string_view typeName) {
+    return Factories().find(typeName) != Factories().end();
+}
+
+std::unique_ptr<Component> ComponentRegistry::Create(std::string_view typeName) {
+    auto it = Factories().find(typeName);
+    return it == Factories().end() ? nullptr : it->second();
+}
+
+void RegisterEngineComponents() {
+    ComponentRegistry::Register<RectTransform>();
+    ComponentRegistry::Register<Canvas>();
+    ComponentRegistry::Register<CanvasScaler>();
+    ComponentRegistry::Register<CanvasGroup>();
+    ComponentRegistry::Register<Image>();
+    ComponentRegistry::Register<Text>();
+    ComponentRegistry::Register<Button>();
+    ComponentRegistry::Register<EventSystem>();
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#include "game/flow/bumpa_level_behaviour.h"
+
+#include "engine/core/log.h"
+#include "engine/tween/tween_manager.h"
+#include "game/characters/character_controller.h"
+#include "game/characters/character_holder_controller.h"
+#include "game/flow/match_controller.h"
+#include "game/input/camera_controller.h"
+#include "game/input/camera_target.h"
+#include "game/input/input_controller.h"
+
+namespace Game::Scripts::Behaviours {
+
+using Controllers::CameraController;
+using Controllers::CameraType;
+using Controllers::InputController;
+
+void BumpaLevelBehaviour::Configure(engine::Archive& a) {
+    LevelBehaviour::Configure(a);
+    a.Field("_enemiesCount", _enemiesCount)
+        .Field("ItemsParent", ItemsParent)
+        .Field("_characterHolder", _characterHolder)
+        .Field("_cameraTarget", _cameraTarget);
+}
+
+Controllers::MatchController* BumpaLevelBehaviour::MatchController() const {
+    return _matchController.Get();
+}
+
+void BumpaLevelBehaviour::Initialize(Action onInitialized) {
+    LevelBehaviour::Initialize(std::move(onInitialized));
+    _matchController = GetComponent<Controllers::MatchController>();
+    if (!_matchController) {
+        engine::Log::Error("The level '" + Name() + "' has no MatchController on its root object");
+        return;
+    }
+    _matchController->Initialize(_enemiesCount);
+    if (auto* holder = _characterHolder.Get()) holder->GetEnemyAppearanceSet();
+    if (auto* target = _cameraTarget.Get())
+        if (auto* player = _matchController->Player()) target->SetSource(&player->transform());
+    CameraController::ChangeCamera(CameraType::StartCamera);
+    if (InputController* input = InputController::Instance()) input->ToggleJoyStick(false);
+    RegisterEvents();
+}
+
+void BumpaLevelBehaviour::OnTutorialCompleted() {
+    if (auto* match = _matchController.Get()) match->StartMatch();
+}
+
+void BumpaLevelBehaviour::OnMatchEnded(bool success) {
+    Complete(success, kCompletionDelay);
+}
+
+void BumpaLevelBehaviour::Complete(bool isSuccess, float delayTime) {
+    CameraController::ChangeCamera(CameraType::FinishCamera);
+    LevelBehaviour::Complete(isSuccess, delayTime);
+}
+
+void BumpaLevelBehaviour::Dispose() {
+    if (auto* match = _matchController.Get()) match->Dispose();
+    UnregisterEvents();
+    engine::TweenManager::Current().KillAll(false);
+}
+
+void BumpaLevelBehaviour::RegisterEvents() {
+    Controllers::MatchController::MatchEnded.Add(this, &BumpaLevelBehaviour::OnMatchEnded);
+}
+
+void BumpaLevelBehaviour::UnregisterEvents() {
+    Controllers::MatchController::MatchEnded.Remove(this, &BumpaLevelBehaviour::OnMatchEnded);
+}
+
+}  // namespace Game::Scripts::Behaviours

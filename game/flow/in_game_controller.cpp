@@ -1,0 +1,98 @@
+#include "game/flow/in_game_controller.h"
+
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/resources/resources.h"
+#include "framework/navigation/nav.h"
+#include "framework/routines/coroutine_controller.h"
+#include "game/flow/game_content_types.h"
+#include "game/flow/level_behaviour.h"
+#include "game/input/tutorial_controller.h"
+#include "game/models/player_data.h"
+#include "game/ui/game_over_panel.h"
+
+namespace Game::Scripts::Controllers {
+
+using Behaviours::LevelBehaviour;
+using KestroNavigation::Nav;
+
+LevelBehaviour* InGameController::CurrentLevel() const {
+    return _currentLevel.Get();
+}
+
+int InGameController::LevelIndex(int playerLevel, int count) {
+    int index = (playerLevel - 1) % count;
+    return index < 0 ? index + count : index;
+}
+
+LevelBehaviour* InGameController::GetLevelToLoad(int playerLevel) {
+    if (_levelList.empty()) {
+        engine::Log::Error("InGameController: the level list is empty; there is no level to load");
+        return nullptr;
+    }
+    const std::string& name = _levelList[LevelIndex(playerLevel, static_cast<int>(_levelList.size()))];
+    std::string path = kLevelPathPrefix + name;
+    LevelBehaviour* level = engine::Resources::Load<LevelBehaviour>(path);
+    if (!level)
+        engine::Log::Error("InGameController: the level '" + name + "' of player level " +
+                           std::to_string(playerLevel) + " has no usable resource at '" + path + "'");
+    return level;
+}
+
+bool InGameController::Initialize(Action callback) {
+    LevelBehaviour* level = GetLevelToLoad(Models::PlayerData::Instance().PlayerLevel());
+    if (!level) return false;
+    engine::GameObject* copy = engine::Instantiate(level->gameObject());
+    _currentLevel = copy->GetComponent<LevelBehaviour>();
+    engine::Ref<InGameController> self(this);
+    _currentLevel->Initialize([self, callback = std::move(callback)] {
+        if (auto* panels = Nav::Panel()) panels->ChangePanel(GameContentTypes::InGamePanel);
+        if (InGameController* controller = self.Get()) controller->StartGame();
+        if (callback) callback();
+    });
+    return true;
+}
+
+void InGameController::Dispose() {
+    LevelBehaviour* level = _currentLevel.Get();
+    if (!level) return;
+    level->Dispose();
+    engine::Destroy(&level->gameObject());
+    _currentLevel.Reset();
+}
+
+void InGameController::StartGame() {
+    RegisterEvents();
+    GameStarted.Raise();
+}
+
+void InGameController::OnLevelCompleted(bool isSuccess) {
+    EndGame(isSuccess);
+    if (TutorialController* tutorial = TutorialController::Instance()) tutorial->StopActiveTutorial();
+}
+
+void InGameController::EndGame(bool success) {
+    UnRegisterEvents();
+    KestroCoroutine::EnumeratorExtensions::StartCoroutine(EndGameRoutine(success), false, {});
+}
+
+engine::Routine InGameController::EndGameRoutine(bool success) {
+    co_yield engine::WaitForSeconds{1.0f};
+    engine::Log::Info("GameoverPanel");
+    int earnedCoin = engine::Random::Range(100, 200);
+    auto params = std::make_shared<UI::GameOverPanelParams>(success, earnedCoin,
+                                                            [success] { GameEnded.Raise(success); });
+    if (auto* panels = Nav::Panel()) panels->ChangePanel(params);
+}
+
+void InGameController::RegisterEvents() {
+    LevelBehaviour::Completed.Add(this, &InGameController::OnLevelCompleted);
+}
+
+void InGameController::UnRegisterEvents() {
+    LevelBehaviour::Completed.Remove(this, &InGameController::OnLevelCompleted);
+}
+
+}  // namespace Game::Scripts::Controllers

@@ -1,0 +1,61 @@
+#include "game/game_components.h"
+
+#include "engine/resources/component_registry.h"
+#include "framework/analytics/kes_analytics_controller.h"
+#include "framework/gm/kes_gm_controller_base.h"
+#include "framework/navigation/nav.h"
+#include "framework/navigation/orv_navigation.h"
+#include "game/characters/character_controller.h"
+#include "game/characters/character_holder_controller.h"
+#include "game/characters/character_spawner.h"
+#include "game/flow/bumpa_level_behaviour.h"
+#include "game/flow/crossfade_behaviour.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/match_controller.h"
+#include "game/input/camera_controller.h"
+#include "game/input/camera_target.h"
+#include "game/input/input_controller.h"
+#include "game/input/tutorial_controller.h"
+#include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/spawn_point_behaviour.h"
+#include "game/ui/confetti_behaviour.h"
+#include "game/ui/game_over_panel.h"
+#include "game/ui/in_game_panel.h"
+#include "game/ui/loading_panel.h"
+
+namespace Game::Scripts {
+
+void RegisterGameComponents() {
+    using engine::ComponentRegistry;
+    engine::RegisterEngineComponents();
+
+    ComponentRegistry::Register<KestroNavigation::PanelManager>();
+    ComponentRegistry::Register<KestroNavigation::PopupManager>();
+    ComponentRegistry::Register<KestroNavigation::OverlayManager>();
+    ComponentRegistry::Register<KestroNavigation::OrvNavigation>();
+    ComponentRegistry::Register<KestroNavigation::Nav>();
+    ComponentRegistry::Register<KestroGM::KesGmControllerBase>();
+    ComponentRegistry::Register<KestroAnalytics::KesAnalyticsController>();
+
+    ComponentRegistry::Register<Controllers::GameController>();
+    ComponentRegistry::Register<Controllers::InGameController>();
+    ComponentRegistry::Register<Controllers::MatchController>();
+    ComponentRegistry::Register<Controllers::TutorialController>();
+    ComponentRegistry::Register<Controllers::CameraController>();
+    ComponentRegistry::Register<Controllers::CameraTarget>();
+    ComponentRegistry::Register<Controllers::InputController>();
+    ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();
+    ComponentRegistry::Register<Behaviours::CrossfadeBehaviour>();
+    ComponentRegistry::Register<Characters::CharacterController>();
+    ComponentRegistry::Register<Characters::CharacterSpawner>();
+    ComponentRegistry::Register<Characters::CharacterHolderController>();
+    ComponentRegistry::Register<LevelObjects::SpawnPointBehaviour>();
+    ComponentRegistry::Register<LevelObjects::BaseInteractableBehaviour>();
+    ComponentRegistry::Register<UI::LoadingPanel>();
+    ComponentRegistry::Register<UI::InGamePanel>();
+    ComponentRegistry::Register<UI::GameOverPanel>();
+    ComponentRegistry::Register<UI::ConfettiBehaviour>();
+}
+
+}  // namespace Game::Scripts

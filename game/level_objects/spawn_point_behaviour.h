@@ -1,0 +1,70 @@
+#pragma once
+// A level's item spawn points and item kinds, authored with the level.
+#include <vector>
+
+#include "engine/scene/archive.h"
+#include "engine/scene/component.h"
+#include "engine/scene/transform.h"
+#include "game/level_objects/base_interactable_behaviour.h"
+
+namespace Game::Scripts::LevelObjects {
+
+/// One authored spawn point.
+struct SpawnPointTypeModel {
+    engine::Ref<engine::Transform> PointTransform;
+    /// Takes connectable objects (squishables) rather than ordinary items.
+    bool IsConnectable = false;
+
+    void Configure(engine::Archive& a) {
+        a.Field("PointTransform", PointTransform).Field("IsConnectable", IsConnectable);
+    }
+};
+
+/// One item kind of a level; the running game also writes its timer fields.
+struct PoolingObjectsCounts {
+    float Percent = 0;
+    /// The template the pool copies.
+    engine::Ref<BaseInteractableBehaviour> InteractableBehaviour;
+    float RespawnTime = 0;
+    float RespawnLimit = 0;
+    bool Respawnable = false;
+    int Count = 0;
+    bool Excess = false;
+    float ExcessTime = 0;
+    bool IsConnectable = false;
+
+    void Configure(engine::Archive& a) {
+        a.Field("Percent", Percent)
+            .Field("InteractableBehaviour", InteractableBehaviour)
+            .Field("RespawnTime", RespawnTime)
+            .Field("RespawnLimit", RespawnLimit)
+            .Field("Respawnable", Respawnable)
+            .Field("Count", Count)
+            .Field("Excess", Excess)
+            .Field("ExcessTime", ExcessTime)
+            .Field("IsConnectable", IsConnectable);
+    }
+};
+
+class SpawnPointBehaviour : public engine::Component {
+public:
+    BUMPA_COMPONENT(SpawnPointBehaviour)
+
+    std::vector<PoolingObjectsCounts> PoolingObjects;
+    std::vector<SpawnPointTypeModel> InteractableSpawnPoints;
+    float PlatformRadius() const { return _platformRadius; }
+    int InteractableCount() const { return _interactableCount; }
+
+    void Configure(engine::Archive& a) override {
+        a.Field("PoolingObjects", PoolingObjects)
+            .Field("_platformRadius", _platformRadius)
+            .Field("_interactableCount", _interactableCount)
+            .Field("InteractableSpawnPoints", InteractableSpawnPoints);
+    }
+
+private:
+    float _platformRadius = 5;
+    int _interactableCount = 0;
+};
+
+}  // namespace Game::Scripts::LevelObjects

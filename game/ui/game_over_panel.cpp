@@ -1,0 +1,40 @@
+#include "game/ui/game_over_panel.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/core/random.h"
+#include "framework/routines/coroutine_controller.h"
+#include "game/models/player_data.h"
+
+namespace Game::Scripts::UI {
+
+void GameOverPanel::Open(const std::shared_ptr<KestroNavigation::Models::PanelParams>& panelParams) {
+    auto params = std::dynamic_pointer_cast<GameOverPanelParams>(panelParams);
+    if (!params) {
+        Log.Debug("Panel params required for opening the GameOverPanel.");
+        return;
+    }
+    if (params->EarnedCoin == -1) params->EarnedCoin = engine::Random::Range(100, 200) * 10;
+    _params = params;
+    _claimable = true;
+    PanelView::Open(panelParams);
+}
+
+void GameOverPanel::OnClaimButtonClicked() {
+    if (!_claimable || !_params) return;
+    _claimable = false;
+    auto& data = Models::PlayerData::Instance();
+    // Summed wide: the stat clamps, an int overflow would not.
+    int64_t sum = int64_t(data.CurrencyAmount()) + _params->EarnedCoin;
+    data.SetCurrencyAmount(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    auto done = _params->OnCompleted;
+    KestroCoroutine::CoroutineController::DoAfterGivenTime(
+        1.0f,
+        [done] {
+            if (done) done();
+        },
+        std::nullopt, false, false);
+}
+
+}  // namespace Game::Scripts::UI

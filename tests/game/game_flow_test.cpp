@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/resources/resources.h"
+#include "engine/ui/image.h"
+#include "framework/analytics/kes_analytics_controller.h"
+#include "framework/gm/kes_gm_controller_base.h"
+#include "framework/navigation/nav.h"
+#include "game/flow/bumpa_level_behaviour.h"
+#include "game/flow/crossfade_behaviour.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/match_controller.h"
+#include "game/flow/render_settings.h"
+#include "game/game_components.h"
+#include "game/input/camera_controller.h"
+#include "game/input/input_controller.h"
+#include "game/input/tutorial_controller.h"
+#include "game/models/player_data.h"
+#include "game/ui/confetti_behaviour.h"
+#include "game/ui/game_over_panel.h"
+#include "plugins/stats/player_stats.h"
+#include "support/prefs_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace Game::Scripts;
+using namespace Game::Scripts::Controllers;
+using engine::LogType;
+using Game::Scripts::Behaviours::CrossfadeBehaviour;
+using Game::Scripts::Behaviours::LevelBehaviour;
+using Game::Scripts::Models::PlayerData;
+using KestroNavigation::Nav;
+
+namespace {
+
+class GameFlowTest : public testing_support::PrefsRuntimeTest {
+protected:
+    void SetUp() override {
+        PrefsRuntimeTest::SetUp();
+        RegisterGameComponents();
+        PlayerData::Stats() = PlayerData::DefaultStats();
+        GameController::SetIsInitialized(false);
+        KestroGM::KesGmControllerBase::SetIsInitialized(false);
+        KestroAnalytics::KesAnalyticsController::ResetFirstLevelCompleted();
+        tokens.push_back(InGameController::GameStarted.Add([this] { ++started; }));
+        endedToken = InGameController::GameEnded.Add([this](bool s) { ended.push_back(s); });
+        completedToken = LevelBehaviour::Completed.Add([this](bool) { ++completed; });
+        reportToken = KestroAnalytics::KesAnalyticsController::EventReported.Add([this](std::string e) {
+            if (e == "FirstLevelCompleted") ++firstLevelReports;
+        });
+        confettiToken = UI::ConfettiBehaviour::LaunchBegin.Add([this] { ++confetti; });
+    }
+    void TearDown() override {
+        InGameController::GameStarted.Remove(tokens[0]);
+        InGameController::GameEnded.Remove(endedToken);
+        LevelBehaviour::Completed.Remove(completedToken);
+        KestroAnalytics::KesAnalyticsController::EventReported.Remove(reportToken);
+        UI::ConfettiBehaviour::LaunchBegin.Remove(confettiToken);
+        engine::Resources::SetAssetsDirectory(BUMPA_ASSETS_DIR);
+        PrefsRuntimeTest::TearDown();
+    }
+
+    void Boot() {
+        ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game")) << log.Dump();
+        Step();  // the gate opens before the first frame
+        StepSeconds(1.0);
+    }
+    std::string ActivePanel() const {
+        auto* panels = Nav::Panel();
+        return panels && panels->ActiveView.IsAlive() ? panels->ActiveParams->ContentType : "";
+    }
+    std::string CurrentLevelName() const {
+        auto* level = InGameController::Instance()->CurrentLevel();
+        return level ? level->Name() : "";
+    }
+    UI::GameOverPanel* GameOver() const {
+        return dynamic_cast<UI::GameOverPanel*>(Nav::Panel()->ActiveView.Get());
+    }
+    /// Ends the match of the current level and claims the reward; returns the reward.
+    int PlayOut(bool success) {
+        TutorialController::Instance()->StopActiveTutorial();  // the drag gesture
+        auto* level =
+            static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+        level->MatchController()->CompleteMatch(success);
+        StepSeconds(3.5);
+        UI::GameOverPanel* panel = GameOver();
+        if (!panel) return -1;
+        int reward = panel->CurrentParams()->EarnedCoin;
+        panel->OnClaimButtonClicked();
+        StepSeconds(1.1);
+        StepSeconds(1.5);  // the next level behind the fade
+        return reward;
+    }
+
+    std::vector<engine::EventToken> tokens;
+    engine::EventToken endedToken, completedToken, reportToken, confettiToken;
+    int started = 0, completed = 0, firstLevelReports = 0, confetti = 0;
+    std::vector<bool> ended;
+};
+
+TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
+    ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game")) << log.Dump();
+    EXPECT_EQ(ActivePanel(), "LoadingPanel");
+    EXPECT_FALSE(log.Contains("Begin TRANSITION")) << "the game waits on the boot gate";
+    Step();
+    EXPECT_TRUE(log.Contains("Begin TRANSITION"));
+    EXPECT_TRUE(GameController::IsInitialized());
+    EXPECT_EQ(started, 0) << "the level is set up behind the covered screen";
+    StepSeconds(0.4);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(log.Contains("End TRANSITION"));
+    EXPECT_EQ(CurrentLevelName(), "Level_Meadow");
+    EXPECT_EQ(RenderSettings::Skybox, engine::Color(0x8F / 255.0f, 0xD3 / 255.0f, 1.0f, 1.0f));
+    StepSeconds(0.6);
+    EXPECT_EQ(ActivePanel(), "InGamePanel");
+    EXPECT_FALSE(CrossfadeBehaviour::Instance()->gameObject().ActiveSelf()) << "the fade has lifted";
+    EXPECT_EQ(TutorialController::Instance()->ActiveText(), "Drag To Move");
+    EXPECT_FALSE(InputController::Instance()->JoyStickActive());
+    EXPECT_EQ(CameraController::Instance()->ActiveCameraType(), CameraType::StartCamera);
+
+    // The drag gesture starts the match; its end completes the level 2 s of real time later, even with
+    // the game stopped, and the panel comes 1 s of game time after that.
+    TutorialController::Instance()->StopActiveTutorial();
+    EXPECT_TRUE(log.Contains("Match started"));
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+    clock().SetTimeScale(0);
+    level->MatchController()->CompleteMatch(true);
+    EXPECT_EQ(confetti, 1);
+    EXPECT_EQ(CameraController::Instance()->ActiveCameraType(), CameraType::FinishCamera);
+    StepSeconds(1.9);
+    EXPECT_EQ(completed, 0);
+    StepSeconds(0.2);
+    EXPECT_EQ(completed, 1);
+    StepSeconds(3.0);
+    EXPECT_FALSE(log.Contains("GameoverPanel")) << "game time stands still";
+    clock().SetTimeScale(1);
+    StepSeconds(0.9);
+    EXPECT_FALSE(log.Contains("GameoverPanel"));
+    StepSeconds(0.2);
+    EXPECT_TRUE(log.Contains("GameoverPanel"));
+    StepSeconds(0.1);
+    UI::GameOverPanel* panel = GameOver();
+    ASSERT_NE(panel, nullptr) << ActivePanel();
+    int reward = panel->CurrentParams()->EarnedCoin;
+    EXPECT_GE(reward, 100);
+    EXPECT_LE(reward, 199);
+    EXPECT_TRUE(ended.empty());
+
+    panel->OnClaimButtonClicked();
+    EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward);
+    StepSeconds(1.1);
+    EXPECT_EQ(ended, std::vector<bool>{true});
+    EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
+    EXPECT_EQ(firstLevelReports, 1);
+    EXPECT_TRUE(PlayerData::Instance().FirstLevelCompleted());
+    EXPECT_EQ(log.Count("Begin TRANSITION"), 2);
+    StepSeconds(1.5);
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(CurrentLevelName(), "Level_Desert");
+    EXPECT_EQ(scene().FindAllActive<LevelBehaviour>().size(), 1u) << "one level at a time";
+
+    // A lost level is played again; the first-level report stays single.
+    int lossReward = PlayOut(false);
+    EXPECT_GE(lossReward, 100);
+    EXPECT_EQ(ended, (std::vector<bool>{true, false}));
+    EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
+    EXPECT_EQ(CurrentLevelName(), "Level_Desert");
+    EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward + lossReward);
+    EXPECT_EQ(firstLevelReports, 1);
+    EXPECT_EQ(confetti, 1) << "no confetti for a loss";
+}
+
+TEST_F(GameFlowTest, TheFirstGameEndIsReportedEvenWhenItIsALoss) {
+    Boot();
+    PlayOut(false);
+    EXPECT_EQ(firstLevelReports, 1);
+    EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 1);
+    EXPECT_EQ(CurrentLevelName(), "Level_Meadow");
+    PlayOut(true);
+    EXPECT_EQ(firstLevelReports, 1);
+    EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
+}
+
+TEST(LevelIndex, PlayerLevelsCycleThroughTheListInOrder) {
+    struct Case {
+        int playerLevel, count, index;
+    } cases[] = {{1, 10, 0}, {10, 10, 9}, {11, 10, 0}, {12, 10, 1},
+                 {1, 3, 0},  {3, 3, 2},   {4, 3, 0},   {7, 1, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(InGameController::LevelIndex(c.playerLevel, c.count), c.index)
+            << c.playerLevel << " of " << c.count;
+}
+
+TEST_F(GameFlowTest, DoAfterInitializedRunsAtOnceOrExactlyOnceOnReadiness) {
+    int raised = 0, early = 0, late = 0;
+    auto t = GameController::Initialized.Add([&](bool) { ++raised; });
+    GameController::DoAfterInitialized([&] { ++early; });
+    GameController::SetIsInitialized(false);
+    EXPECT_EQ(raised, 0) << "the same value raises nothing";
+    GameController::SetIsInitialized(true);
+    GameController::SetIsInitialized(false);
+    GameController::SetIsInitialized(true);
+    EXPECT_EQ(early, 1);
+    GameController::DoAfterInitialized([&] { ++late; });
+    EXPECT_EQ(late, 1);
+    EXPECT_EQ(raised, 3);
+    GameController::Initialized.Remove(t);
+}
+
+TEST_F(GameFlowTest, PauseAndQuitSaveResumeDoesNotAndTheNextLaunchContinues) {
+    Boot();
+    auto& data = PlayerData::Instance();
+    data.SetCurrencyAmount(40);
+    runtime->SetPaused(true);
+    EXPECT_EQ(OnDisk()->GetInt("CurrencyAmount"), 40);
+    data.SetCurrencyAmount(50);
+    runtime->SetPaused(false);
+    EXPECT_EQ(OnDisk()->GetInt("CurrencyAmount"), 40) << "resuming saves nothing";
+    PlayOut(true);
+    runtime->NotifyQuit();
+    EXPECT_EQ(OnDisk()->GetInt("PlayerLevel"), 2);
+
+    Relaunch();
+    PlayerData::Stats() = PlayerData::DefaultStats();
+    KestroGM::KesGmControllerBase::SetIsInitialized(false);
+    GameController::SetIsInitialized(false);
+    Boot();
+    EXPECT_EQ(CurrentLevelName(), "Level_Desert") << "the second launch starts from the saved level";
+    EXPECT_GE(data.CurrencyAmount(), 150);
+}
+
+class MissingLevelTest : public GameFlowTest {
+protected:
+    void UseLevelList(const nlohmann::json& list) {
+        fs::path assets = dir / "assets";
+        fs::copy(BUMPA_ASSETS_DIR, assets, fs::copy_options::recursive);
+        nlohmann::json scene = nlohmann::json::parse(std::ifstream(assets / "Scenes/Game.json"));
+        for (auto& o : scene["objects"])
+            if (o.contains("components"))
+                for (auto& c : o["components"])
+                    if (c["type"] == "InGameController") c["fields"]["_levelList"] = list;
+        std::ofstream(assets / "Scenes/Game.json") << scene.dump(2);
+        engine::Resources::SetAssetsDirectory(assets);
+    }
+};
+
+TEST_F(MissingLevelTest, AnEmptyListOrAMissingResourceIsNamedAndTheLoadingPanelStays) {
+    struct Case {
+        nlohmann::json list;
+        const char* expected;
+    } cases[] = {
+        {nlohmann::json::array(), "the level list is empty"},
+        {{"Nowhere"}, "no resource at the path 'Levels/Level_Nowhere'"},
+    };
+    for (auto& c : cases) {
+        UseLevelList(c.list);
+        log.Clear();
+        Boot();
+        EXPECT_TRUE(log.Contains(LogType::Error, c.expected)) << log.Dump();
+        EXPECT_EQ(ActivePanel(), "LoadingPanel");
+        EXPECT_EQ(started, 0);
+        EXPECT_TRUE(log.Contains("End TRANSITION")) << "the screen is uncovered so the panel shows";
+        Relaunch();
+        fs::remove_all(dir / "assets");
+        KestroGM::KesGmControllerBase::SetIsInitialized(false);
+        GameController::SetIsInitialized(false);
+    }
+}
+
+TEST_F(GameFlowTest, ASecondOverlayGoesAndTheUncoveringFadeScalesWithAlpha) {
+    auto make = [](const char* name) {
+        engine::GameObject* o = engine::GameObject::Create(name);
+        auto* image = o->AddComponent<engine::Image>();
+        image->SetColor({0, 0, 0, 0.8f});
+        auto* fade = o->AddComponent<CrossfadeBehaviour>();
+        fade->CrossfadeIn = 1.0f;
+        fade->CrossfadeOut = 1.0f;
+        return fade;
+    };
+    CrossfadeBehaviour* first = make("First");
+    CrossfadeBehaviour* second = make("Second");
+    engine::Ref<engine::GameObject> secondObject(&second->gameObject());
+    EXPECT_EQ(CrossfadeBehaviour::Instance(), first);
+    EXPECT_FALSE(first->gameObject().ActiveSelf()) << "hidden until the first transition";
+    Step();
+    EXPECT_FALSE(secondObject.IsAlive());
+
+    bool covered = false, uncovered = false;
+    first->BeginTransition([&] { covered = true; });
+    StepSeconds(1.05);
+    ASSERT_TRUE(covered);
+    EXPECT_FLOAT_EQ(first->GetComponent<engine::Image>()->GetColor().a, 0.8f) << "the object's own colour";
+    first->EndTransition([&] { uncovered = true; });
+    StepSeconds(0.75);
+    EXPECT_FALSE(uncovered) << "0.8 of CrossfadeOut";
+    StepSeconds(0.1);
+    EXPECT_TRUE(uncovered);
+    EXPECT_FALSE(first->gameObject().ActiveSelf());
+}
+
+TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
+    for (auto& entry : fs::recursive_directory_iterator(BUMPA_ASSETS_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
+        if (path.rfind("Scenes/", 0) == 0) continue;
+        EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
+    }
+    for (const char* name : {"Meadow", "Desert", "Glacier"}) {
+        auto* level = engine::Resources::Load<LevelBehaviour>(std::string("Levels/Level_") + name);
+        ASSERT_NE(level, nullptr) << name;
+        EXPECT_NE(level->GetComponent<MatchController>(), nullptr) << name;
+    }
+    EXPECT_FALSE(log.Contains(LogType::Error, "")) << log.Dump();
+}
+
+}  // namespace
