@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "framework/utils/readiness_gate.h"
+
 namespace KestroGM {
 
 void KesGmControllerBase::SetIsInitialized(bool value) {
@@ -11,16 +13,8 @@ void KesGmControllerBase::SetIsInitialized(bool value) {
 }
 
 void KesGmControllerBase::DoAfterInitialized(std::function<void()> action) {
-    if (IsInitialized()) {
-        if (action) action();
-        return;
-    }
-    auto token = std::make_shared<engine::EventToken>();
-    *token = Initialized.Add([token, action = std::move(action)] {
-        if (!IsInitialized()) return;
-        Initialized.Remove(*token);
-        if (action) action();
-    });
+    KestroUtils::DoAfterReady(
+        Initialized, [] { return IsInitialized(); }, std::move(action));
 }
 
 }  // namespace KestroGM

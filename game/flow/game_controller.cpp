@@ -13,6 +13,8 @@
 #include "game/models/player_data.h"
 #include "plugins/stats/player_stats.h"
 
+#include "framework/utils/readiness_gate.h"
+
 namespace Game::Scripts::Controllers {
 
 using Behaviours::CrossfadeBehaviour;
@@ -27,16 +29,8 @@ void GameController::SetIsInitialized(bool value) {
 }
 
 void GameController::DoAfterInitialized(Action action) {
-    if (IsInitialized()) {
-        if (action) action();
-        return;
-    }
-    auto token = std::make_shared<engine::EventToken>();
-    *token = Initialized.Add([token, action = std::move(action)](bool) {
-        if (!IsInitialized()) return;
-        Initialized.Remove(*token);
-        if (action) action();
-    });
+    KestroUtils::DoAfterReady(
+        Initialized, [] { return IsInitialized(); }, std::move(action));
 }
 
 void GameController::InsufficientFunds() {
