@@ -7,13 +7,12 @@
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/navigation/nav.h"
+#include "framework/utils/readiness_gate.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_content_types.h"
 #include "game/flow/in_game_controller.h"
 #include "game/models/player_data.h"
 #include "plugins/stats/player_stats.h"
-
-#include "framework/utils/readiness_gate.h"
 
 namespace Game::Scripts::Controllers {
 
