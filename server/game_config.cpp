@@ -1,0 +1,124 @@
+#include "server/game_config.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+namespace gmserver {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array kStringSettings = {"adjustFirstOpenEvent",
+                                        "adjustFirstLevelCompletedEvent",
+                                        "adjustInterstitialAttemptEvent",
+                                        "adjustInterstitialShowEvent",
+                                        "adjustRewardedShowEvent",
+                                        "adjustPaymentInitEvent",
+                                        "adjustGiftEvent",
+                                        "appStoreId"};
+constexpr std::array kBoolSettings = {"trackProgress",       "pushEnabled",        "liveTuneEnabled",
+                                      "subscriptionEnabled", "leaderboardEnabled", "legacyMarketingEnabled"};
+
+bool IsOneOf(const std::string& key, const auto& names) {
+    for (const char* name : names) {
+        if (key == name) return true;
+    }
+    return false;
+}
+
+// A known key of the wrong type would reach the client as a silent false or empty text; refuse it here.
+void CheckGameSettings(const json& settings) {
+    if (!settings.is_object()) throw GameConfigError("gameSettings must be a JSON object");
+    for (const auto& [key, value] : settings.items()) {
+        if (key == "minClientVersion") {
+            throw GameConfigError("gameSettings.minClientVersion: set minClientVersion at the top level");
+        }
+        if (IsOneOf(key, kStringSettings) && !value.is_string()) {
+            throw GameConfigError(fmt::format("gameSettings.{} must be a string", key));
+        }
+        if (IsOneOf(key, kBoolSettings) && !value.is_boolean()) {
+            throw GameConfigError(fmt::format("gameSettings.{} must be true or false", key));
+        }
+    }
+}
+
+std::string RemoteSettingsText(const json& value) {
+    if (value.is_object()) return value.dump();
+    if (value.is_string()) {
+        json parsed = json::parse(value.get<std::string>(), nullptr, false);
+        if (parsed.is_object()) return value.get<std::string>();
+    }
+    throw GameConfigError("settings must be a JSON object, or a string holding one");
+}
+
+int64_t IntegerField(const json& value, std::string_view name, int64_t min, int64_t max) {
+    if (!value.is_number_integer() || value.get<int64_t>() < min || value.get<int64_t>() > max) {
+        throw GameConfigError(fmt::format("{} must be a whole number from {} to {}", name, min, max));
+    }
+    return value.get<int64_t>();
+}
+
+}  // namespace
+
+GameConfig DefaultGameConfig() {
+    GameConfig config;
+    // The client turns every one of these off when the text leaves it out, so name them all.
+    config.gameSettings = {{"trackProgress", true},       {"pushEnabled", false},
+                           {"liveTuneEnabled", true},     {"subscriptionEnabled", false},
+                           {"leaderboardEnabled", false}, {"legacyMarketingEnabled", false}};
+    config.remoteSettings = json{{"idfaAuthenticationOnInitialize", true},
+                                 {"idfaAuthorizationInterval", 3},
+                                 {"idfaAuthorizationInitialThreshold", 1},
+                                 {"idfaAuthorizationEnabled", true},
+                                 {"idfaAuthorizationWithCustomUi", false},
+                                 {"idfaAuthorizationHeader",
+                                  "<b><color=#02CE55>Allow now</color></b>, so you will not be distracted by "
+                                  "random ads later!"},
+                                 {"idfaAuthorizationDesc", "97% of users want to see tailored ads."}}
+                                .dump();
+    return config;
+}
+
+GameConfig ApplyGameConfigFile(std::string_view text, GameConfig base) {
+    json file = json::parse(text, nullptr, false);
+    if (file.is_discarded() || !file.is_object()) throw GameConfigError("the file is not a JSON object");
+    for (const auto& [key, value] : file.items()) {
+        if (key == "gameSettings") {
+            CheckGameSettings(value);
+            base.gameSettings = value;
+        } else if (key == "settings") {
+            base.remoteSettings = RemoteSettingsText(value);
+        } else if (key == "qualitySetting") {
+            base.qualitySetting =
+                value.is_null() ? std::nullopt : std::optional(IntegerField(value, key, 1, 10));
+        } else if (key == "minClientVersion") {
+            if (!value.is_number() || value.get<double>() < 0) {
+                throw GameConfigError("minClientVersion must be a number of 0 or more");
+            }
+            base.minClientVersion = value.get<double>();
+        } else if (key == "abTest") {
+            if (value.is_null()) {
+                base.abTest.reset();
+                continue;
+            }
+            if (!value.is_object() || !value.contains("id") || !value.contains("groups")) {
+                throw GameConfigError("abTest must be null or an object with id and groups");
+            }
+            base.abTest = AbTest{IntegerField(value["id"], "abTest.id", 1, INT32_MAX),
+                                 IntegerField(value["groups"], "abTest.groups", 1, 1000)};
+        } else {
+            throw GameConfigError(fmt::format("unknown field {}", key));
+        }
+    }
+    return base;
+}
+
+std::string ServedGameSettings(const GameConfig& config) {
+    json settings = config.gameSettings;
+    settings["minClientVersion"] = config.minClientVersion;
+    return settings.dump();
+}
+
+}  // namespace gmserver

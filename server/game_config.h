@@ -1,0 +1,45 @@
+#pragma once
+// What the server hands a game at the handshake, and how DATA_DIR/game.json changes it (see README.md).
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace gmserver {
+
+class GameConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct AbTest {
+    int64_t id = 0;
+    /// Cells are numbered 1..groups; 0 is "no cell" on the client.
+    int64_t groups = 0;
+};
+
+struct GameConfig {
+    /// The client's game settings (a JSON object) without `minClientVersion`, which is kept apart.
+    nlohmann::json gameSettings = nlohmann::json::object();
+    /// The remote settings, a JSON object's text, served as it stands.
+    std::string remoteSettings = "{}";
+    std::optional<int64_t> qualitySetting;
+    /// 0 means no minimum: the client keeps its own value.
+    double minClientVersion = 0;
+    std::optional<AbTest> abTest;
+};
+
+/// The configuration of a newly created development game.
+GameConfig DefaultGameConfig();
+
+/// `base` with every field that the game.json text sets replaced; fields it leaves out keep their value, and
+/// null clears an optional one. Throws GameConfigError naming the field at fault.
+GameConfig ApplyGameConfigFile(std::string_view text, GameConfig base);
+
+/// The `gameSettings` text of the handshake answer: the settings with the minimum client version in them.
+std::string ServedGameSettings(const GameConfig& config);
+
+}  // namespace gmserver

@@ -1,0 +1,358 @@
+#include "server/gm_store.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace gmserver {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS games(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    secret_hash BLOB NOT NULL,
+    game_settings TEXT NOT NULL,
+    remote_settings TEXT NOT NULL,
+    quality_setting INTEGER,
+    min_client_version REAL NOT NULL DEFAULT 0,
+    ab_test_id INTEGER,
+    ab_test_groups INTEGER,
+    created_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS players(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    game_id INTEGER NOT NULL REFERENCES games(id),
+    device_id TEXT NOT NULL,
+    ab_test_id INTEGER NOT NULL DEFAULT 0,
+    ab_test_group INTEGER NOT NULL DEFAULT 0,
+    platform INTEGER, environment INTEGER, user_age INTEGER, lang TEXT, device_model TEXT,
+    device_os TEXT, client_version REAL, ref_source TEXT, adjust_id TEXT,
+    advertiser_id TEXT, push_token TEXT,
+    created_at INTEGER NOT NULL,
+    last_seen_at INTEGER NOT NULL,
+    UNIQUE(game_id, device_id));
+CREATE TABLE IF NOT EXISTS progress(
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    step_name TEXT NOT NULL, step_count INTEGER NOT NULL, step_duration INTEGER NOT NULL,
+    status INTEGER NOT NULL, received_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS performance(
+    id INTEGER PRIMARY KEY,
+    game_id INTEGER NOT NULL REFERENCES games(id),
+    device_model TEXT NOT NULL, device_os TEXT NOT NULL, quality_setting INTEGER NOT NULL,
+    initial_fps INTEGER NOT NULL, final_fps INTEGER NOT NULL, received_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS payments(
+    id INTEGER PRIMARY KEY,
+    game_id INTEGER NOT NULL REFERENCES games(id),
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    is_subscription INTEGER NOT NULL, receipt TEXT NOT NULL, price TEXT, currency TEXT,
+    user_initiated INTEGER NOT NULL, received_at INTEGER NOT NULL,
+    UNIQUE(game_id, receipt));
+CREATE TABLE IF NOT EXISTS ab_updates(
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    ab_test_id INTEGER NOT NULL, ab_test_group INTEGER NOT NULL, received_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS legacy_sessions(
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    duration INTEGER NOT NULL, rewarded_watched INTEGER NOT NULL, interstitial_watched INTEGER NOT NULL,
+    banner_watched INTEGER NOT NULL, received_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS session_entries(
+    game_id INTEGER NOT NULL REFERENCES games(id),
+    entry_key TEXT NOT NULL,
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    duration INTEGER NOT NULL, impression_data TEXT NOT NULL,
+    received_at INTEGER NOT NULL, confirmed_at INTEGER,
+    PRIMARY KEY(game_id, entry_key));
+)sql";
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Statement& BindHash(Statement& statement, int index, const SecretHash& hash) {
+    return statement.BindBlob(index, hash.data(), static_cast<int>(hash.size()));
+}
+
+void BindConfig(Statement& statement, int first, const GameConfig& config) {
+    statement.Bind(first, config.gameSettings.dump())
+        .Bind(first + 1, std::string_view(config.remoteSettings))
+        .Bind(first + 2, config.qualitySetting)
+        .Bind(first + 3, config.minClientVersion)
+        .Bind(first + 4, config.abTest ? std::optional(config.abTest->id) : std::nullopt)
+        .Bind(first + 5, config.abTest ? std::optional(config.abTest->groups) : std::nullopt);
+}
+
+}  // namespace
+
+GmStore::GmStore(const std::filesystem::path& path) : db_(path) {
+    db_.Exec("PRAGMA journal_mode=WAL");
+    db_.Exec("PRAGMA synchronous=NORMAL");
+    db_.Exec("PRAGMA foreign_keys=ON");
+    db_.Exec(kSchema);
+}
+
+std::optional<int64_t> GmStore::DevGameId() {
+    std::lock_guard lock(mutex_);
+    Statement select = db_.Prepare("SELECT value FROM meta WHERE key = 'dev_game_id'");
+    if (!select.Step()) return std::nullopt;
+    return select.ColumnInt(0);
+}
+
+int64_t GmStore::CreateDevGame(const SecretHash& secretHash, const GameConfig& config) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    Statement insert = db_.Prepare(
+        "INSERT INTO games(secret_hash, game_settings, remote_settings, quality_setting, min_client_version,"
+        " ab_test_id, ab_test_groups, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    BindHash(insert, 1, secretHash);
+    BindConfig(insert, 2, config);
+    insert.Bind(8, NowMs()).Run();
+    int64_t id = db_.LastInsertId();
+    db_.Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('dev_game_id', ?)").Bind(1, id).Run();
+    transaction.Commit();
+    return id;
+}
+
+std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
+    std::lock_guard lock(mutex_);
+    Statement select = db_.Prepare(
+        "SELECT secret_hash, game_settings, remote_settings, quality_setting, min_client_version, ab_test_id,"
+        " ab_test_groups FROM games WHERE id = ?");
+    select.Bind(1, gameId);
+    if (!select.Step()) return std::nullopt;
+    GameRecord game;
+    game.id = gameId;
+    std::string hash = select.ColumnBlob(0);
+    if (hash.size() != game.secretHash.size()) throw SqliteError("a game's secret hash is damaged");
+    std::memcpy(game.secretHash.data(), hash.data(), hash.size());
+    game.config.gameSettings = nlohmann::json::parse(select.ColumnText(1));
+    game.config.remoteSettings = select.ColumnText(2);
+    if (!select.ColumnIsNull(3)) game.config.qualitySetting = select.ColumnInt(3);
+    game.config.minClientVersion = select.ColumnDouble(4);
+    if (!select.ColumnIsNull(5)) game.config.abTest = AbTest{select.ColumnInt(5), select.ColumnInt(6)};
+    return game;
+}
+
+void GmStore::SetSecretHash(int64_t gameId, const SecretHash& secretHash) {
+    std::lock_guard lock(mutex_);
+    Statement update = db_.Prepare("UPDATE games SET secret_hash = ? WHERE id = ?");
+    BindHash(update, 1, secretHash).Bind(2, gameId).Run();
+}
+
+void GmStore::SetConfig(int64_t gameId, const GameConfig& config) {
+    std::lock_guard lock(mutex_);
+    Statement update = db_.Prepare(
+        "UPDATE games SET game_settings = ?, remote_settings = ?, quality_setting = ?, min_client_version = "
+        "?,"
+        " ab_test_id = ?, ab_test_groups = ? WHERE id = ?");
+    BindConfig(update, 1, config);
+    update.Bind(7, gameId).Run();
+}
+
+PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
+                                     const std::optional<AbTest>& abTest) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    int64_t now = NowMs();
+    Statement upsert = db_.Prepare(
+        "INSERT INTO players(game_id, device_id, platform, environment, user_age, lang, device_model,"
+        " device_os, client_version, ref_source, adjust_id, advertiser_id, created_at, last_seen_at)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)"
+        " ON CONFLICT(game_id, device_id) DO UPDATE SET platform = excluded.platform,"
+        " environment = excluded.environment, user_age = excluded.user_age, lang = excluded.lang,"
+        " device_model = excluded.device_model, device_os = excluded.device_os,"
+        " client_version = excluded.client_version, ref_source = excluded.ref_source,"
+        " adjust_id = excluded.adjust_id,"
+        " advertiser_id = COALESCE(excluded.advertiser_id, players.advertiser_id),"
+        " last_seen_at = excluded.last_seen_at"
+        " RETURNING id, ab_test_id, ab_test_group");
+    upsert.Bind(1, gameId)
+        .Bind(2, std::string_view(device.deviceId))
+        .Bind(3, device.platform)
+        .Bind(4, device.environment)
+        .Bind(5, device.userAge)
+        .Bind(6, std::string_view(device.lang))
+        .Bind(7, std::string_view(device.deviceModel))
+        .Bind(8, std::string_view(device.deviceOs))
+        .Bind(9, device.clientVersion)
+        .Bind(10, std::string_view(device.refSource))
+        .Bind(11, std::string_view(device.adjustId))
+        .Bind(13, now);
+    if (device.advertiserId) {
+        upsert.Bind(12, std::string_view(*device.advertiserId));
+    } else {
+        upsert.BindNull(12);
+    }
+    if (!upsert.Step()) throw SqliteError("registering a player returned no row");
+    PlayerRecord player{upsert.ColumnInt(0), upsert.ColumnInt(1), upsert.ColumnInt(2)};
+    upsert.Run();
+    if (abTest && player.abTestId != abTest->id) {
+        // Consecutive players alternate between the cells, which keeps the cells even in size.
+        player.abTestId = abTest->id;
+        player.abTestGroup = (player.id - 1) % abTest->groups + 1;
+        db_.Prepare("UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE id = ?")
+            .Bind(1, player.abTestId)
+            .Bind(2, player.abTestGroup)
+            .Bind(3, player.id)
+            .Run();
+    }
+    transaction.Commit();
+    return player;
+}
+
+bool GmStore::HasPlayer(int64_t gameId, int64_t playerId) {
+    std::lock_guard lock(mutex_);
+    return db_.Prepare("SELECT 1 FROM players WHERE id = ? AND game_id = ?")
+        .Bind(1, playerId)
+        .Bind(2, gameId)
+        .Step();
+}
+
+void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    Statement insert = db_.Prepare(
+        "INSERT INTO progress(player_id, step_name, step_count, step_duration, status, received_at)"
+        " VALUES(?, ?, ?, ?, ?, ?)");
+    int64_t now = NowMs();
+    for (const ProgressRecord& record : records) {
+        insert.Bind(1, playerId)
+            .Bind(2, std::string_view(record.stepName))
+            .Bind(3, record.stepCount)
+            .Bind(4, record.stepDuration)
+            .Bind(5, record.status)
+            .Bind(6, now)
+            .Run();
+        insert.Reset();
+    }
+    transaction.Commit();
+}
+
+void GmStore::AddPerformance(int64_t gameId, const PerformanceReport& report) {
+    std::lock_guard lock(mutex_);
+    db_.Prepare(
+           "INSERT INTO performance(game_id, device_model, device_os, quality_setting, initial_fps, "
+           "final_fps,"
+           " received_at) VALUES(?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, gameId)
+        .Bind(2, std::string_view(report.deviceModel))
+        .Bind(3, std::string_view(report.deviceOs))
+        .Bind(4, report.qualitySetting)
+        .Bind(5, report.initialFps)
+        .Bind(6, report.finalFps)
+        .Bind(7, NowMs())
+        .Run();
+}
+
+int64_t GmStore::AddPayment(int64_t gameId, int64_t playerId, const PaymentReport& payment) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    Statement insert = db_.Prepare(
+        "INSERT INTO payments(game_id, player_id, is_subscription, receipt, price, currency, user_initiated,"
+        " received_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(game_id, receipt) DO NOTHING");
+    insert.Bind(1, gameId)
+        .Bind(2, playerId)
+        .Bind(3, int64_t{payment.isSubscription})
+        .Bind(4, std::string_view(payment.receipt))
+        .Bind(7, int64_t{payment.userInitiated})
+        .Bind(8, NowMs());
+    payment.price ? insert.Bind(5, std::string_view(*payment.price)) : insert.BindNull(5);
+    payment.currency ? insert.Bind(6, std::string_view(*payment.currency)) : insert.BindNull(6);
+    insert.Run();
+    Statement select = db_.Prepare("SELECT id FROM payments WHERE game_id = ? AND receipt = ?");
+    select.Bind(1, gameId).Bind(2, std::string_view(payment.receipt));
+    if (!select.Step()) throw SqliteError("a stored payment is missing");
+    int64_t id = select.ColumnInt(0);
+    transaction.Commit();
+    return id;
+}
+
+void GmStore::SetPushToken(int64_t playerId, const std::string& pushToken) {
+    std::lock_guard lock(mutex_);
+    db_.Prepare("UPDATE players SET push_token = ? WHERE id = ?")
+        .Bind(1, std::string_view(pushToken))
+        .Bind(2, playerId)
+        .Run();
+}
+
+void GmStore::SetAdvertiserId(int64_t playerId, const std::string& advertiserId) {
+    std::lock_guard lock(mutex_);
+    db_.Prepare("UPDATE players SET advertiser_id = ? WHERE id = ?")
+        .Bind(1, std::string_view(advertiserId))
+        .Bind(2, playerId)
+        .Run();
+}
+
+void GmStore::SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    db_.Prepare("UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE id = ?")
+        .Bind(1, abTestId)
+        .Bind(2, abTestGroup)
+        .Bind(3, playerId)
+        .Run();
+    db_.Prepare(
+           "INSERT INTO ab_updates(player_id, ab_test_id, ab_test_group, received_at) VALUES(?, ?, ?, ?)")
+        .Bind(1, playerId)
+        .Bind(2, abTestId)
+        .Bind(3, abTestGroup)
+        .Bind(4, NowMs())
+        .Run();
+    transaction.Commit();
+}
+
+void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters) {
+    std::lock_guard lock(mutex_);
+    db_.Prepare(
+           "INSERT INTO legacy_sessions(player_id, duration, rewarded_watched, interstitial_watched,"
+           " banner_watched, received_at) VALUES(?, ?, ?, ?, ?, ?)")
+        .Bind(1, playerId)
+        .Bind(2, counters.duration)
+        .Bind(3, counters.rewardedWatched)
+        .Bind(4, counters.interstitialWatched)
+        .Bind(5, counters.bannerWatched)
+        .Bind(6, NowMs())
+        .Run();
+}
+
+void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vector<SessionEntry>& entries) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    Statement insert = db_.Prepare(
+        "INSERT INTO session_entries(game_id, entry_key, player_id, duration, impression_data, received_at)"
+        " VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(game_id, entry_key) DO NOTHING");
+    int64_t now = NowMs();
+    for (const SessionEntry& entry : entries) {
+        insert.Bind(1, gameId)
+            .Bind(2, std::string_view(entry.key))
+            .Bind(3, playerId)
+            .Bind(4, entry.duration)
+            .Bind(5, std::string_view(entry.impressionData))
+            .Bind(6, now)
+            .Run();
+        insert.Reset();
+    }
+    transaction.Commit();
+}
+
+int64_t GmStore::ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys) {
+    std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    Statement update = db_.Prepare(
+        "UPDATE session_entries SET confirmed_at = COALESCE(confirmed_at, ?) WHERE game_id = ? AND entry_key "
+        "= ?");
+    int64_t known = 0;
+    int64_t now = NowMs();
+    for (const std::string& key : keys) {
+        update.Bind(1, now).Bind(2, gameId).Bind(3, std::string_view(key)).Run();
+        known += db_.Changes();
+        update.Reset();
+    }
+    transaction.Commit();
+    return known;
+}
+
+}  // namespace gmserver

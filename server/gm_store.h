@@ -1,0 +1,118 @@
+#pragma once
+// The server's storage: games, their players and everything the players report. Thread-safe; every
+// statement is prepared with its values bound, never pasted into the SQL text.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/game_config.h"
+#include "server/secret_key.h"
+#include "server/sqlite_db.h"
+
+namespace gmserver {
+
+struct GameRecord {
+    int64_t id = 0;
+    SecretHash secretHash{};
+    GameConfig config;
+};
+
+struct PlayerRecord {
+    int64_t id = 0;
+    /// 0 and 0 while the player has no cell.
+    int64_t abTestId = 0;
+    int64_t abTestGroup = 0;
+};
+
+/// What a device tells about itself at the handshake.
+struct DeviceReport {
+    std::string deviceId;
+    int64_t platform = 0;
+    int64_t environment = 0;
+    int64_t userAge = 0;
+    std::string lang;
+    std::string deviceModel;
+    std::string deviceOs;
+    double clientVersion = 0;
+    std::optional<std::string> advertiserId;
+    std::string refSource;
+    std::string adjustId;
+};
+
+struct ProgressRecord {
+    std::string stepName;
+    int64_t stepCount = 0;
+    int64_t stepDuration = 0;
+    int64_t status = 0;
+};
+
+struct PerformanceReport {
+    std::string deviceModel;
+    std::string deviceOs;
+    int64_t qualitySetting = 0;
+    int64_t initialFps = 0;
+    int64_t finalFps = 0;
+};
+
+struct PaymentReport {
+    bool isSubscription = false;
+    std::string receipt;
+    /// Kept as the decimal text the client sent, so no amount is rounded.
+    std::optional<std::string> price;
+    std::optional<std::string> currency;
+    bool userInitiated = false;
+};
+
+struct SessionCounters {
+    int64_t duration = 0;
+    int64_t rewardedWatched = 0;
+    int64_t interstitialWatched = 0;
+    int64_t bannerWatched = 0;
+};
+
+struct SessionEntry {
+    std::string key;
+    int64_t duration = 0;
+    std::string impressionData;
+};
+
+class GmStore {
+public:
+    /// Opens or creates the database (write-ahead log on) and brings its tables up to date.
+    explicit GmStore(const std::filesystem::path& path);
+
+    std::optional<int64_t> DevGameId();
+    /// Creates a game and records it as the development game.
+    int64_t CreateDevGame(const SecretHash& secretHash, const GameConfig& config);
+    std::optional<GameRecord> FindGame(int64_t gameId);
+    void SetSecretHash(int64_t gameId, const SecretHash& secretHash);
+    void SetConfig(int64_t gameId, const GameConfig& config);
+
+    /// The player of this device (created on its first handshake, the same id ever after), with its cell.
+    /// When the game runs an A/B test and the player has no cell in it, the player is given one.
+    PlayerRecord RegisterPlayer(int64_t gameId, const DeviceReport& device,
+                                const std::optional<AbTest>& abTest);
+    bool HasPlayer(int64_t gameId, int64_t playerId);
+
+    void AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records);
+    void AddPerformance(int64_t gameId, const PerformanceReport& report);
+    /// The payment's id; a receipt already stored for the game gives the id it got then.
+    int64_t AddPayment(int64_t gameId, int64_t playerId, const PaymentReport& payment);
+    void SetPushToken(int64_t playerId, const std::string& pushToken);
+    void SetAdvertiserId(int64_t playerId, const std::string& advertiserId);
+    void SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup);
+    void AddLegacySession(int64_t playerId, const SessionCounters& counters);
+    /// Stores the entries once per key: a resent queue does not count its entries twice.
+    void AddSessionEntries(int64_t gameId, int64_t playerId, const std::vector<SessionEntry>& entries);
+    /// Marks the game's entries with these keys confirmed; returns how many of the keys were known.
+    int64_t ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys);
+
+private:
+    std::mutex mutex_;
+    SqliteDb db_;
+};
+
+}  // namespace gmserver

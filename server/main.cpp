@@ -1,0 +1,57 @@
+// gm-server: the local game-management server for development and tests.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "server/gm_server.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Local GM server: answers the game's /tracker requests over HTTPS on 127.0.0.1."};
+    gmserver::GmServerOptions options;
+    std::string dataDir = "gm-data";
+    app.add_option("--data-dir", dataDir, "Folder of the store, the TLS files, client-gm.json and game.json")
+        ->capture_default_str();
+    app.add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 65535));
+    bool quiet = false;
+    app.add_flag("--quiet", quiet, "Log start-up and failures only, not every request");
+    CLI11_PARSE(app, argc, argv);
+    options.dataDir = dataDir;
+    options.log = [quiet](std::string_view line) {
+        if (quiet && (line.starts_with("POST ") || line.starts_with("GET "))) return;
+        fmt::print(stderr, "gm-server: {}\n", line);
+    };
+
+    // Block the stop signals before any thread starts, so every thread inherits the mask and only the
+    // sigwait below receives them; no code runs inside a signal handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    gmserver::GmServer server(options);
+    try {
+        server.Start();
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "gm-server: cannot start: {}\n", error.what());
+        return 1;
+    }
+    // One line on stdout, for scripts that started the server with --port 0.
+    fmt::print("{}\n", server.TrackerUrl());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    fmt::print(stderr, "gm-server: stopping ({})\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    server.Stop();
+    return 0;
+}
