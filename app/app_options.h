@@ -16,6 +16,10 @@ struct AppOptions {
     std::string dataDir;
     std::optional<uint64_t> seed;
     bool debugLog = false;
+    /// The GM settings file; empty: DATA_DIR/gm.json when it exists.
+    std::string gmConfig;
+    /// Report no network, whatever the interfaces say: the GM client never sends anything.
+    bool offline = false;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

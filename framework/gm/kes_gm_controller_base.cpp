@@ -1,0 +1,171 @@
+#include "framework/gm/kes_gm_controller_base.h"
+
+#include <memory>
+
+#include "engine/app/application.h"
+#include "engine/scene/game_object.h"
+#include "framework/gm/internet_connection_controller.h"
+#include "framework/gm/kes_gm.h"
+#include "framework/gm/kes_gm_live_tune.h"
+#include "framework/gm/kes_gm_server_settings.h"
+#include "framework/gm/remote_settings/kes_remote_settings_provider.h"
+#include "framework/routines/coroutine_controller.h"
+
+namespace KestroGM {
+
+using KestroCoroutine::CoroutineController;
+
+namespace {
+bool& InitializedFlag() {
+    static bool value = false;
+    return value;
+}
+}  // namespace
+
+engine::Event<>& KesGmControllerBase::Initialized() {
+    static engine::Event<> event;
+    return event;
+}
+engine::Event<bool>& KesGmControllerBase::PauseStateChanged() {
+    static engine::Event<bool> event;
+    return event;
+}
+engine::Event<bool>& KesGmControllerBase::FocusStateChanged() {
+    static engine::Event<bool> event;
+    return event;
+}
+engine::Event<>& KesGmControllerBase::ApplicationQuit() {
+    static engine::Event<> event;
+    return event;
+}
+engine::Event<>& KesGmControllerBase::UpdateRequired() {
+    static engine::Event<> event;
+    return event;
+}
+engine::Event<int, int>& KesGmControllerBase::ResolutionChanged() {
+    static engine::Event<int, int> event;
+    return event;
+}
+
+bool KesGmControllerBase::IsInitialized() {
+    return InitializedFlag();
+}
+
+void KesGmControllerBase::SetIsInitialized(bool value) {
+    if (InitializedFlag() == value) return;
+    InitializedFlag() = value;
+    Initialized().Raise();
+}
+
+void KesGmControllerBase::DoAfterInitialized(std::function<void()> action) {
+    if (IsInitialized()) {
+        action();
+        return;
+    }
+    auto token = std::make_shared<engine::EventToken>();
+    *token = Initialized().Add([token, action = std::move(action)] {
+        if (!IsInitialized()) return;
+        Initialized().Remove(*token);
+        action();
+    });
+}
+
+void KesGmControllerBase::Reset() {
+    InitializedFlag() = false;
+    Initialized().Clear();
+    PauseStateChanged().Clear();
+    FocusStateChanged().Clear();
+    ApplicationQuit().Clear();
+    UpdateRequired().Clear();
+    ResolutionChanged().Clear();
+}
+
+void KesGmControllerBase::OnAwake() {
+    gameObject().DontDestroyOnLoad();
+    _firstFrame = true;
+    Log = KestroLog::KesLog(LogName(), KestroLog::DebugLevels::Debug);
+    CoroutineController::DoAfterFixedUpdate([this] {
+        _firstFrame = false;
+        Log.Debug("First frame finished!");
+    });
+    KestroUtils::InternetConnectionController::Initialize();
+    // Certificates are always verified by the web requests; nothing to install here.
+    std::string storeId = engine::Application::Platform() == "iOS" ? _gameSettings.AppStoreId : "";
+    KesGm::Construct(KesGmGameSettings(storeId, _gameSettings.LegacyMarketingEnabled,
+                                       _gameSettings.SubscriptionEnabled,
+                                       _gameSettings.PersistentProgressEnabled));
+    _qualityToken = KesGm::LiveTune()->QualitySettingsApplied.Add(
+        [this](int quality) { OnQualitySettingsApplied(quality); });
+}
+
+void KesGmControllerBase::Start() {
+    Initialize();
+    DoAfterInitialized([this] { AfterReady(); });
+}
+
+void KesGmControllerBase::Initialize() {
+    Log.Debug("Initializing");
+    KesGm::RemoteSettings().DoAfterInitialized([] { SetIsInitialized(true); });
+    const auto& settings = KesGmServerSettings::Current();
+    if (!settings) {
+        KesGm::StartOffline();
+        return;
+    }
+    KesGm::Initialize(std::make_shared<KesGmConfig>(settings->gameId, settings->secretKey));
+}
+
+void KesGmControllerBase::AfterReady() {
+    if (IsUpdateRequired().value_or(false)) {
+        Log.Error("Min Client Version requirement does NOT satisfied!");
+        UpdateRequired().Raise();
+    }
+}
+
+std::optional<bool> KesGmControllerBase::IsUpdateRequired() {
+    auto* self = Instance();
+    KestroLog::KesLog& log = self ? self->Log : KesGm::Log();
+    if (!KesGm::IsInitialized()) {
+        log.Error("Kestro GM is not initialized yet!");
+        return std::nullopt;
+    }
+    float client = KesGm::Config()->ClientVersion();
+    float minimum = KesGm::GameSettings().minClientVersion;
+    log.Debug("ClientVersion: " + KesJson::FormatNumber(client));
+    log.Debug("MinClientVersion: " + KesJson::FormatNumber(minimum));
+    return minimum > client;
+}
+
+void KesGmControllerBase::OnApplicationPause(bool pauseStatus) {
+    Log.Debug(std::string("OnApplicationPause: ") + (pauseStatus ? "True" : "False"));
+    if (pauseStatus && !_firstFrame && KesGm::Config())
+        KesGm::Config()->SetLastActiveAt(KestroUtils::DateTimeExtensions::UtcNow());
+    if (_firstFrame) {
+        Log.Debug("On first frame. Will not fire Pause event.");
+        return;
+    }
+    PauseStateChanged().Raise(pauseStatus);
+}
+
+void KesGmControllerBase::OnApplicationFocus(bool hasFocus) {
+    Log.Debug(std::string("OnApplicationFocus: ") + (hasFocus ? "True" : "False"));
+    if (_firstFrame) {
+        Log.Debug("On first frame. Will not fire Focus event.");
+        return;
+    }
+    FocusStateChanged().Raise(hasFocus);
+}
+
+void KesGmControllerBase::OnApplicationQuit() {
+    if (KesGm::Config()) KesGm::Config()->SetLastActiveAt(KestroUtils::DateTimeExtensions::UtcNow());
+    ApplicationQuit().Raise();
+}
+
+void KesGmControllerBase::OnDestroy() {
+    if (KesGm::LiveTune()) KesGm::LiveTune()->QualitySettingsApplied.Remove(_qualityToken);
+}
+
+void KesGmControllerBase::OnQualitySettingsApplied(int) {
+    // The resolution rule arrives with live tune.
+}
+
+}  // namespace KestroGM
