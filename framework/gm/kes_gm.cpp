@@ -37,6 +37,7 @@ struct State {
     KestroUtils::TimeSpan serverClientTimeDiff{0};
     DateTime serverTime = DateTimeExtensions::MinValue();
     std::shared_ptr<KesGmConfig> config;
+    bool toldNotConfigured = false;
 };
 
 State& S() {
@@ -147,10 +148,9 @@ void KesGm::Initialize(std::shared_ptr<KesGmConfig> config) {
 }
 
 void KesGm::StartOffline() {
-    static bool told = false;
-    if (!told) {
-        told = true;
-        engine::Log::Warning("GM client is not configured (no GM settings file); the game runs offline.");
+    if (!S().toldNotConfigured) {
+        S().toldNotConfigured = true;
+        engine::Log::Warning("GM client is not configured (no usable GM settings); the game runs offline.");
     }
     RemoteSettings();
     S().remoteSettings->InitializeOffline();

@@ -19,12 +19,15 @@ void KesGmRemoteSettings::ClearSettings() {
 }
 
 KesGmRemoteSettings::KesGmRemoteSettings() {
-    _onInitialized =
-        KesGm::Initialized().Add([this](const Json& parameters, const KesGmGameSettings& gameSettings) {
+    auto& initialized = KesGm::Initialized();
+    _onInitialized = engine::ScopedConnection(
+        initialized, initialized.Add([this](const Json& parameters, const KesGmGameSettings& gameSettings) {
             OrvGmOnInitialized(parameters, gameSettings);
-        });
-    _onStatusChanged = KesGm::StatusChanged().Add(
-        [this](KesGm::InitializationStatus status) { OrvGmOnStatusChanged(status); });
+        }));
+    auto& statusChanged = KesGm::StatusChanged();
+    _onStatusChanged = engine::ScopedConnection(
+        statusChanged,
+        statusChanged.Add([this](KesGm::InitializationStatus status) { OrvGmOnStatusChanged(status); }));
 }
 
 KesGmRemoteSettings::~KesGmRemoteSettings() {
@@ -32,10 +35,8 @@ KesGmRemoteSettings::~KesGmRemoteSettings() {
 }
 
 void KesGmRemoteSettings::Unsubscribe() {
-    KesGm::Initialized().Remove(_onInitialized);
-    KesGm::StatusChanged().Remove(_onStatusChanged);
-    _onInitialized = {};
-    _onStatusChanged = {};
+    _onInitialized.Disconnect();
+    _onStatusChanged.Disconnect();
 }
 
 void KesGmRemoteSettings::OrvGmOnInitialized(const Json& parameters, const KesGmGameSettings&) {
@@ -59,8 +60,7 @@ void KesGmRemoteSettings::OrvGmOnStatusChanged(KesGm::InitializationStatus statu
     if (status != KesGm::InitializationStatus::WaitingToConnectInternet &&
         status != KesGm::InitializationStatus::Failed)
         return;
-    KesGm::StatusChanged().Remove(_onStatusChanged);
-    _onStatusChanged = {};
+    _onStatusChanged.Disconnect();
     InitializeOffline();
 }
 

@@ -37,8 +37,9 @@ private:
     void OrvGmOnStatusChanged(KesGm::InitializationStatus status);
     void Unsubscribe();
 
-    engine::EventToken _onInitialized;
-    engine::EventToken _onStatusChanged;
+    // Scoped, because the process may end with the provider outliving KesGm's events.
+    engine::ScopedConnection _onInitialized;
+    engine::ScopedConnection _onStatusChanged;
 };
 
 }  // namespace KestroGM::RemoteSettings
