@@ -8,6 +8,7 @@
 #include "engine/prefs/preferences.h"
 #include "engine/scene/game_object.h"
 #include "framework/gm/kes_gm_controller.h"
+#include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 
     if (!options.headless) std::cout << "This build has no window yet; running headless.\n";
     return app::RunHeadless(options, [](engine::Runtime&) {
+        KestroGM::KesGmIDFAController::Initialize();
         engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
     });
 }

@@ -6,6 +6,7 @@
 #include "engine/scene/game_object.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
+#include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/gm/kes_gm_live_tune.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/gm/remote_settings/kes_remote_settings_provider.h"
@@ -115,6 +116,8 @@ void KesGmControllerBase::Initialize() {
 }
 
 void KesGmControllerBase::AfterReady() {
+    if (IdfaAuthenticationOnInitialize.Value)
+        KesGmIDFAController::TryToInitiateAuthorization(true, true, nullptr);
     if (IsUpdateRequired().value_or(false)) {
         Log.Error("Min Client Version requirement does NOT satisfied!");
         UpdateRequired().Raise();

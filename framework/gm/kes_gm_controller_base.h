@@ -7,6 +7,7 @@
 
 #include "engine/core/event.h"
 #include "framework/gm/game_settings.h"
+#include "framework/gm/remote_settings/remote_variable.h"
 #include "framework/utils/kes_log.h"
 #include "framework/utils/singleton_behaviour.h"
 
@@ -39,6 +40,8 @@ public:
     virtual void OnQualitySettingsApplied(int qualitySetting);
 
     GameSettings _gameSettings;
+    /// Whether to ask for tracking authorisation right after readiness.
+    RemoteSettings::RemoteBool IdfaAuthenticationOnInitialize{"idfaAuthenticationOnInitialize", true};
     KestroLog::KesLog Log{"KesGmControllerBase", KestroLog::DebugLevels::Debug};
 
 protected:

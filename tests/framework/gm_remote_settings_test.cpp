@@ -128,3 +128,43 @@ TEST_F(GmRemoteSettingsTest, VariablesConvertToText) {
 }
 
 }  // namespace
+
+namespace {
+
+using KestroGM::KesGmIDFAController;
+
+class GmTrackingAuthorizationTest : public GmRemoteSettingsTest {};
+
+TEST_F(GmTrackingAuthorizationTest, NoPromptOnThisPlatformAndTheMarksFollowTheRemoteSwitch) {
+    KesGmIDFAController::Initialize();
+    int raised = 0;
+    KesGmIDFAController::AuthorizationStatusChanged().Add([&](auto) { ++raised; });
+    int ran = 0;
+    KesGmIDFAController::TryToInitiateAuthorization(true, true, [&] { ++ran; });
+    EXPECT_EQ(ran, 1) << "the callback runs at once";
+    KesGmIDFAController::ExecuteCallback();
+    EXPECT_EQ(ran, 1) << "and only once";
+    EXPECT_TRUE(log.Contains("Request Authorization is ONLY avaliable in iOS"));
+
+    // Settings turn the prompt off: a request changes nothing.
+    engine::Preferences::SetString("settings", R"({"idfaAuthorizationEnabled":false})");
+    KesGm::SetStatus(Status::Failed);
+    KesGmIDFAController::RequestAuthorization(false, false);
+    EXPECT_FALSE(engine::Preferences::HasKey("idfaAuthorizationRequested"));
+
+    Answer(R"({"idfaAuthorizationEnabled":true,"idfaAuthorizationWithCustomUi":true})");
+    std::vector<std::pair<bool, bool>> overlays;
+    KesGmIDFAController::IDFACustomUiAuthorizationInitiated().Add([&](bool a, bool b) {
+        overlays.push_back({a, b});
+    });
+    KesGmIDFAController::TriggerRequestAuthorization(true, false);
+    EXPECT_EQ(overlays, (std::vector<std::pair<bool, bool>>{{true, false}}))
+        << "the game's own overlay goes first";
+    KesGmIDFAController::RequestAuthorization(true, false);
+    EXPECT_EQ(engine::Preferences::GetInt("idfaAuthorizationRequested"), 1);
+    EXPECT_EQ(KesGmIDFAController::IDFAAuthorizationStatus,
+              KestroGM::Models::IDFAAuthorizationStatus::NotNecessary);
+    EXPECT_EQ(raised, 0);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
+#include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/utils/kes_log.h"
 #include "server/tls_identity.h"
@@ -39,6 +40,7 @@ inline fs::path MakeTempDir(const char* name) {
 
 /// Resets every static of the GM client, so each test (and each simulated launch) starts clean.
 inline void ResetClient() {
+    KestroGM::KesGmIDFAController::Reset();
     KestroGM::KesGm::Reset();
     KestroGM::KesGmControllerBase::Reset();
     KestroUtils::InternetConnectionController::Reset();
