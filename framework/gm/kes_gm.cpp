@@ -147,7 +147,8 @@ void KesGm::Initialize(std::shared_ptr<KesGmConfig> config) {
     });
 }
 
-void KesGm::StartOffline() {
+void KesGm::StartOffline(std::shared_ptr<KesGmConfig> config) {
+    S().config = std::move(config);
     if (!S().toldNotConfigured) {
         S().toldNotConfigured = true;
         engine::Log::Warning("GM client is not configured (no usable GM settings); the game runs offline.");

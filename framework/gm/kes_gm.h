@@ -63,9 +63,10 @@ public:
     static void Construct(const KesGmGameSettings& gameSettings);
     /// Starts the handshake with this configuration (see the type's comment).
     static void Initialize(std::shared_ptr<KesGmConfig> config);
-    /// For a client without GM settings: says so once in the log and makes the remote settings ready from
-    /// their stored copy, as an offline start does; no request is ever sent.
-    static void StartOffline();
+    /// For a client without GM settings: keeps the configuration (the device's identity and dates), says
+    /// once in the log that there is no server, and makes the remote settings ready from their stored copy,
+    /// as an offline start does; no request is ever sent.
+    static void StartOffline(std::shared_ptr<KesGmConfig> config);
     /// The form every GM request starts from: clientApiVersion, secretKey, gameId.
     static engine::WebForm CreateRequest();
     /// Runs the action now when initialized, otherwise once at the Initialized event.

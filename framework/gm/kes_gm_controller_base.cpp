@@ -1,5 +1,6 @@
 #include "framework/gm/kes_gm_controller_base.h"
 
+#include <cmath>
 #include <memory>
 
 #include "engine/app/application.h"
@@ -20,6 +21,14 @@ namespace {
 bool& InitializedFlag() {
     static bool value = false;
     return value;
+}
+std::function<void(int, int)>& ResolutionSetter() {
+    static std::function<void(int, int)> setter;
+    return setter;
+}
+std::pair<int, int>& Applied() {
+    static std::pair<int, int> resolution;
+    return resolution;
 }
 }  // namespace
 
@@ -71,8 +80,17 @@ void KesGmControllerBase::DoAfterInitialized(std::function<void()> action) {
     });
 }
 
+void KesGmControllerBase::SetResolutionSetter(std::function<void(int, int)> setter) {
+    ResolutionSetter() = std::move(setter);
+}
+
+std::pair<int, int> KesGmControllerBase::AppliedResolution() {
+    return Applied();
+}
+
 void KesGmControllerBase::Reset() {
     InitializedFlag() = false;
+    Applied() = {};
     Initialized().Clear();
     PauseStateChanged().Clear();
     FocusStateChanged().Clear();
@@ -109,7 +127,7 @@ void KesGmControllerBase::Initialize() {
     KesGm::RemoteSettings().DoAfterInitialized([] { SetIsInitialized(true); });
     const auto& settings = KesGmServerSettings::Current();
     if (!settings) {
-        KesGm::StartOffline();
+        KesGm::StartOffline(std::make_shared<KesGmConfig>(0, ""));
         return;
     }
     KesGm::Initialize(std::make_shared<KesGmConfig>(settings->gameId, settings->secretKey));
@@ -167,8 +185,22 @@ void KesGmControllerBase::OnDestroy() {
     if (KesGm::LiveTune()) KesGm::LiveTune()->QualitySettingsApplied.Remove(_qualityToken);
 }
 
-void KesGmControllerBase::OnQualitySettingsApplied(int) {
-    // The resolution rule arrives with live tune.
+void KesGmControllerBase::OnQualitySettingsApplied(int qualitySetting) {
+    float multiplier = (static_cast<float>(qualitySetting) + 8.0f) / 18.0f;
+    Log.Debug("QualitySetting: " + std::to_string(qualitySetting) +
+                  "Multiplier: " + KesJson::FormatNumber(multiplier),
+              "ApplyQualitySettings");
+    const KesGmLiveTune& liveTune = *KesGm::LiveTune();
+    // nearbyint rounds halves to even in the default rounding mode.
+    int width = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(liveTune.InitialWidth())));
+    int height = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(liveTune.InitialHeight())));
+    Applied() = {width, height};
+    if (ResolutionSetter()) ResolutionSetter()(width, height);
+    Log.Debug("Resolution is set. W: " + std::to_string(width) + ", H: " + std::to_string(height));
+    if (width != liveTune.InitialWidth() || height != liveTune.InitialHeight()) {
+        Log.Debug("Resolution is changed!");
+        ResolutionChanged().Raise(width, height);
+    }
 }
 
 }  // namespace KestroGM

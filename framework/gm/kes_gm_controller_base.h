@@ -4,6 +4,7 @@
 // when the device is offline, the handshake failed, or no GM server is configured at all.
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "engine/core/event.h"
 #include "framework/gm/game_settings.h"
@@ -28,6 +29,11 @@ public:
     static void DoAfterInitialized(std::function<void()> action);
     /// None before the client is initialized; else whether the server wants a newer client.
     static std::optional<bool> IsUpdateRequired();
+    /// Where a quality setting's resolution goes: the window's render scale on the desktop. Headless, none is
+    /// set and the resolution is only recorded.
+    static void SetResolutionSetter(std::function<void(int width, int height)> setter);
+    /// The resolution the last quality setting asked for; 0 x 0 before one.
+    static std::pair<int, int> AppliedResolution();
     /// Closes the gate and forgets its handlers (a new runtime).
     static void Reset();
 

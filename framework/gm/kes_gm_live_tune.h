@@ -20,6 +20,11 @@ public:
 
     int InitialWidth() const { return _initialWidth; }
     int InitialHeight() const { return _initialHeight; }
+    /// The display's resolution when live tune started.
+    void SetInitialResolution(int width, int height) {
+        _initialWidth = width;
+        _initialHeight = height;
+    }
 
     KestroLog::KesLog Log{"KesGmLiveTune", KestroLog::DebugLevels::Debug};
 

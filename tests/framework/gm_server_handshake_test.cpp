@@ -126,15 +126,23 @@ TEST_F(GmServerHandshakeTest, TheSamePlayerComesBackAndAnOfflineStartUsesTheStor
     EXPECT_EQ(KesGmControllerBase::IsUpdateRequired(), std::nullopt) << "offline, no update is required";
 }
 
-TEST_F(GmServerHandshakeTest, AServerMinimumAboveTheClientVersionRaisesUpdateRequired) {
-    WriteGameJson(R"({"minClientVersion": 1.6})");
-    StartServer();
-    int raised = 0;
-    KesGmControllerBase::UpdateRequired().Add([&] { ++raised; });
-    Boot();
-    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
-    EXPECT_EQ(raised, 1);
-    EXPECT_TRUE(log.Contains("Min Client Version requirement does NOT satisfied!"));
+TEST_F(GmServerHandshakeTest, OnlyAServerMinimumAboveTheClientVersionRaisesUpdateRequired) {
+    // The build's version is 1.0.
+    for (auto [minimum, expected] : {std::pair{"1.6", 1}, std::pair{"1.0", 0}}) {
+        SCOPED_TRACE(minimum);
+        server.reset();
+        Relaunch();
+        log.Clear();
+        WriteGameJson(std::string(R"({"minClientVersion": )") + minimum + "}");
+        StartServer();
+        int raised = 0;
+        KesGmControllerBase::UpdateRequired().Add([&] { ++raised; });
+        Boot();
+        ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+        StepSeconds(0.1);
+        EXPECT_EQ(raised, expected);
+        EXPECT_EQ(log.Contains("Min Client Version requirement does NOT satisfied!"), expected == 1);
+    }
 }
 
 TEST_F(GmServerHandshakeTest, AWrongSecretIsRefusedAndTheGameStartsOffline) {
