@@ -18,6 +18,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator");
     cli.add_flag("--debug-log", out.debugLog, "Print the framework's log lines");
     bumpa::window::AddWindowOptions(cli, out.window);
+    cli.add_option("--gm-config", out.gmConfig,
+                   "GM settings file (JSON: url, gameId, secretKey, caFile); default DATA_DIR/gm.json");
+    cli.add_flag("--offline", out.offline, "Act as if the device had no network");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

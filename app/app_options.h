@@ -20,6 +20,10 @@ struct AppOptions {
     bool debugLog = false;
     /// The window's options; its frame count follows `frames`.
     bumpa::window::WindowOptions window;
+    /// The GM settings file; empty: DATA_DIR/gm.json when it exists.
+    std::string gmConfig;
+    /// Report no network, whatever the interfaces say: the GM client never sends anything.
+    bool offline = false;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

@@ -2,12 +2,14 @@
 #include <iostream>
 
 #include "app/app_options.h"
+#include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
+#include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
 
@@ -20,6 +22,8 @@ bool HasDisplay() {
 }
 
 void BuildGameScene(engine::Runtime& runtime) {
+    // Start-up hooks that run before the first scene.
+    KestroGM::KesGmIDFAController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
+    app::ApplyGmSettings(options);
     Game::Scripts::RegisterGameComponents();
 
     if (!options.headless && !HasDisplay()) {

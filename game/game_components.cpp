@@ -2,7 +2,7 @@
 
 #include "engine/resources/component_registry.h"
 #include "framework/analytics/kes_analytics_controller.h"
-#include "framework/gm/kes_gm_controller_base.h"
+#include "framework/gm/kes_gm_controller.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/orv_navigation.h"
 #include "game/characters/character_controller.h"
@@ -35,7 +35,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<KestroNavigation::OverlayManager>();
     ComponentRegistry::Register<KestroNavigation::OrvNavigation>();
     ComponentRegistry::Register<KestroNavigation::Nav>();
-    ComponentRegistry::Register<KestroGM::KesGmControllerBase>();
+    ComponentRegistry::Register<KestroGames::KesGmController>();
     ComponentRegistry::Register<KestroAnalytics::KesAnalyticsController>();
 
     ComponentRegistry::Register<Controllers::GameController>();

@@ -1,30 +1,65 @@
 #pragma once
-// The boot gate the game waits on before it starts its first level. This build has no GM client yet,
-// so the gate opens before the first frame, as it does on the offline path.
+// The boot controller: the scene object that starts the GM client and the gate the game waits on. The
+// gate opens once the remote settings are usable: after a successful handshake, or from the stored copy
+// when the device is offline, the handshake failed, or no GM server is configured at all.
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "engine/core/event.h"
-#include "engine/scene/component.h"
+#include "framework/gm/game_settings.h"
+#include "framework/gm/remote_settings/remote_variable.h"
+#include "framework/utils/kes_log.h"
+#include "framework/utils/singleton_behaviour.h"
 
 namespace KestroGM {
 
-class KesGmControllerBase : public engine::Component {
+class KesGmControllerBase : public KestroUtils::SingletonBehaviour<KesGmControllerBase> {
 public:
-    BUMPA_COMPONENT(KesGmControllerBase)
+    static engine::Event<>& Initialized();
+    static engine::Event<bool>& PauseStateChanged();
+    static engine::Event<bool>& FocusStateChanged();
+    static engine::Event<>& ApplicationQuit();
+    static engine::Event<>& UpdateRequired();
+    static engine::Event<int, int>& ResolutionChanged();
 
-    /// Raised when IsInitialized changes.
-    static inline engine::Event<> Initialized;
-
-    static bool IsInitialized() { return _isInitialized; }
-    /// Stores the value and raises Initialized only when it changes.
+    static bool IsInitialized();
     static void SetIsInitialized(bool value);
-    /// Runs `action` now when the gate is open, otherwise once when it opens.
+    /// Runs the action now when the gate is open, otherwise once when it opens.
     static void DoAfterInitialized(std::function<void()> action);
+    /// None before the client is initialized; else whether the server wants a newer client.
+    static std::optional<bool> IsUpdateRequired();
+    /// Where a quality setting's resolution goes: the window's render scale on the desktop. Headless, none is
+    /// set and the resolution is only recorded.
+    static void SetResolutionSetter(std::function<void(int width, int height)> setter);
+    /// The resolution the last quality setting asked for; 0 x 0 before one.
+    static std::pair<int, int> AppliedResolution();
+    /// Closes the gate and forgets its handlers (a new runtime).
+    static void Reset();
 
-    void Start() override { SetIsInitialized(true); }
+    void OnAwake() override;
+    void Start() override;
+    void OnApplicationPause(bool pauseStatus) override;
+    void OnApplicationFocus(bool hasFocus) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+    virtual void OnQualitySettingsApplied(int qualitySetting);
+
+    GameSettings _gameSettings;
+    /// Whether to ask for tracking authorisation right after readiness.
+    RemoteSettings::RemoteBool IdfaAuthenticationOnInitialize{"idfaAuthenticationOnInitialize", true};
+    KestroLog::KesLog Log{"KesGmControllerBase", KestroLog::DebugLevels::Debug};
+
+protected:
+    /// The component's class name for the log.
+    virtual const char* LogName() const { return "KesGmControllerBase"; }
 
 private:
-    static inline bool _isInitialized = false;
+    void Initialize();
+    void AfterReady();
+
+    bool _firstFrame = true;
+    engine::EventToken _qualityToken;
 };
 
 }  // namespace KestroGM

@@ -64,7 +64,7 @@ protected:
 
     void Boot() {
         ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game")) << log.Dump();
-        Step();  // the gate opens before the first frame
+        StepSeconds(0.1);  // offline, the boot gate opens about one fixed step after the first frame
         StepSeconds(1.0);
     }
     std::string ActivePanel() const {
@@ -104,8 +104,8 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game")) << log.Dump();
     EXPECT_EQ(ActivePanel(), "LoadingPanel");
     EXPECT_FALSE(log.Contains("Begin TRANSITION")) << "the game waits on the boot gate";
-    Step();
-    EXPECT_TRUE(log.Contains("Begin TRANSITION"));
+    StepSeconds(0.1);  // no GM settings: the offline path opens the gate about one fixed step in
+    EXPECT_TRUE(log.Contains("Begin TRANSITION")) << log.Dump();
     EXPECT_TRUE(GameController::IsInitialized());
     EXPECT_EQ(started, 0) << "the level is set up behind the covered screen";
     StepSeconds(0.4);

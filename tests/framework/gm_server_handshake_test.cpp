@@ -1,0 +1,172 @@
+// The boot controller and the handshake against the real local GM server over HTTPS on loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/scene/game_object.h"
+#include "framework/gm/kes_gm.h"
+#include "framework/gm/kes_gm_controller.h"
+#include "framework/gm/remote_settings/kes_gm_remote_settings.h"
+#include "framework/gm/remote_settings/remote_variable.h"
+#include "gm_test_support.h"
+#include "server/gm_server.h"
+
+namespace {
+
+using KestroGM::KesGm;
+using KestroGM::KesGmControllerBase;
+using KestroGM::KesGmServerSettings;
+using KestroGM::RemoteSettings::RemoteBool;
+using KestroGM::RemoteSettings::RemoteInt;
+using KestroGM::RemoteSettings::RemoteString;
+
+class GmServerHandshakeTest : public gmtest::GmClientTest {
+protected:
+    void SetUp() override {
+        GmClientTest::SetUp();
+        serverDir = dir / "gm-server";
+        gmtest::fs::create_directories(serverDir);
+    }
+    void TearDown() override {
+        server.reset();
+        GmClientTest::TearDown();
+    }
+    void WriteGameJson(const std::string& text) { std::ofstream(serverDir / "game.json") << text; }
+    void StartServer() {
+        server = std::make_unique<gmserver::GmServer>(gmserver::GmServerOptions{serverDir, 0, {}});
+        server->Start();
+    }
+    /// Reads the server's client settings file as the app does and boots the scene's controller.
+    void Boot() {
+        std::string error;
+        auto settings = KesGmServerSettings::Load(serverDir / "client-gm.json", error);
+        ASSERT_TRUE(settings) << error;
+        ASSERT_TRUE(KesGmServerSettings::Use(settings));
+        engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
+    }
+    bool StepUntilGateOpens() {
+        return StepUntil([] { return KesGmControllerBase::IsInitialized(); });
+    }
+
+    gmtest::fs::path serverDir;
+    std::unique_ptr<gmserver::GmServer> server;
+};
+
+TEST_F(GmServerHandshakeTest, HandshakeGivesPlayerCellSettingsAndServerTime) {
+    WriteGameJson(
+        R"({"gameSettings": {"trackProgress": true, "liveTuneEnabled": true, "adjustGiftEvent": "g1"},
+                      "settings": {"idfaAuthorizationInterval": 7, "note": "hello"},
+                      "minClientVersion": 0.5, "abTest": {"id": 4, "groups": 2}})");
+    StartServer();
+    Boot();
+    bool clientReady = false;
+    KesGm::DoAfterInitialized([&] { clientReady = true; });
+    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+
+    EXPECT_TRUE(clientReady);
+    EXPECT_GT(KesGm::PlayerId(), 0);
+    EXPECT_EQ(KesGm::Status(), KesGm::InitializationStatus::Initialized);
+    EXPECT_TRUE(log.Contains("Initialization to GM server completed! PlayerId: " +
+                             std::to_string(KesGm::PlayerId())));
+    EXPECT_EQ(KesGm::Config()->AbTestId, 4);
+    EXPECT_GE(KesGm::Config()->AbTestGroup, 1);
+    EXPECT_LE(KesGm::Config()->AbTestGroup, 2);
+
+    const auto& settings = KesGm::GameSettings();
+    EXPECT_TRUE(settings.TrackProgress());
+    EXPECT_TRUE(settings.LiveTuneEnabled());
+    EXPECT_FALSE(settings.PushEnabled()) << "a switch the server omits is off";
+    EXPECT_EQ(settings.AdjustGiftEventToken(), "g1");
+    EXPECT_FLOAT_EQ(settings.MinClientVersion(), 0.5f);
+    EXPECT_EQ(KesGmControllerBase::IsUpdateRequired(), std::optional<bool>(false));
+
+    // Milliseconds, not seconds: read as seconds the server's clock would be tens of thousands of years off.
+    auto skew = KesGm::ServerTimeNow() - KestroUtils::DateTimeExtensions::UtcNow();
+    EXPECT_LT(std::chrono::abs(skew), std::chrono::seconds(5));
+
+    auto& remote = KesGm::RemoteSettings();
+    EXPECT_TRUE(remote.IsRemoteSettingsReceived());
+    EXPECT_EQ(remote.GetInt("idfaAuthorizationInterval", 3), 7);
+    EXPECT_EQ(remote.GetString("note", ""), "hello");
+    EXPECT_EQ(KestroGM::KesJson::ParseObject(engine::Preferences::GetString("settings"))["note"], "hello")
+        << "the settings are stored under \"settings\"";
+}
+
+TEST_F(GmServerHandshakeTest, TheSamePlayerComesBackAndAnOfflineStartUsesTheStoredSettings) {
+    WriteGameJson(R"({"settings": {"idfaAuthorizationInterval": 9, "idfaAuthorizationEnabled": false}})");
+    StartServer();
+    Boot();
+    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+    int64_t player = KesGm::PlayerId();
+    std::string device = KesGm::Config()->DeviceId();
+
+    // A second launch reaches the same player through the stored device id.
+    Relaunch();
+    Boot();
+    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+    EXPECT_EQ(KesGm::PlayerId(), player);
+    EXPECT_EQ(KesGm::Config()->DeviceId(), device);
+
+    // A third launch without the server: the gate opens from the stored copy while the handshake retries.
+    server.reset();
+    Relaunch();
+    log.Clear();
+    RemoteInt interval("idfaAuthorizationInterval", 3);
+    RemoteBool enabled("idfaAuthorizationEnabled", true);
+    RemoteString header("idfaAuthorizationHeader", "default header");
+    Boot();
+    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+    EXPECT_FALSE(KesGm::IsInitialized());
+    EXPECT_EQ(KesGm::Status(), KesGm::InitializationStatus::Failed);
+    EXPECT_EQ(static_cast<int>(interval), 9);
+    EXPECT_FALSE(static_cast<bool>(enabled));
+    EXPECT_TRUE(interval.IsUpdated);
+    EXPECT_EQ(header.Value, "default header") << "a key the stored settings lack keeps its default";
+    EXPECT_TRUE(log.Contains("Key: 'idfaAuthorizationHeader' does not exist in OrvRemoteSettings."));
+    EXPECT_EQ(KesGmControllerBase::IsUpdateRequired(), std::nullopt) << "offline, no update is required";
+}
+
+TEST_F(GmServerHandshakeTest, OnlyAServerMinimumAboveTheClientVersionRaisesUpdateRequired) {
+    // The build's version is 1.0.
+    for (auto [minimum, expected] : {std::pair{"1.6", 1}, std::pair{"1.0", 0}}) {
+        SCOPED_TRACE(minimum);
+        server.reset();
+        Relaunch();
+        log.Clear();
+        WriteGameJson(std::string(R"({"minClientVersion": )") + minimum + "}");
+        StartServer();
+        int raised = 0;
+        KesGmControllerBase::UpdateRequired().Add([&] { ++raised; });
+        Boot();
+        ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+        StepSeconds(0.1);
+        EXPECT_EQ(raised, expected);
+        EXPECT_EQ(log.Contains("Min Client Version requirement does NOT satisfied!"), expected == 1);
+    }
+}
+
+TEST_F(GmServerHandshakeTest, AWrongSecretIsRefusedAndTheGameStartsOffline) {
+    StartServer();
+    std::string error;
+    auto settings = KesGmServerSettings::Load(serverDir / "client-gm.json", error);
+    ASSERT_TRUE(settings) << error;
+    settings->secretKey = "not-the-key";
+    ASSERT_TRUE(KesGmServerSettings::Use(settings));
+    engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
+    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+    EXPECT_EQ(KesGm::Status(), KesGm::InitializationStatus::Failed);
+    EXPECT_TRUE(log.Contains("responseCode: 401")) << log.Dump();
+    EXPECT_FALSE(log.Contains("not-the-key"));
+}
+
+TEST_F(GmServerHandshakeTest, WithoutGmSettingsTheGameStartsOfflineAndSaysSoOnce) {
+    engine::Preferences::SetString("settings", R"({"idfaAuthorizationInterval": 5})");
+    engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
+    ASSERT_TRUE(StepUntilGateOpens()) << log.Dump();
+    StepSeconds(11);
+    EXPECT_EQ(KesGm::RemoteSettings().GetInt("idfaAuthorizationInterval", 3), 5);
+    EXPECT_EQ(KesGm::Status(), KesGm::InitializationStatus::NotStarted) << "no handshake is ever tried";
+    EXPECT_EQ(log.Count("GM client is not configured"), 1);
+}
+
+}  // namespace
