@@ -13,6 +13,13 @@
 // A lambda coroutine keeps its captures in the lambda object, not in the routine: a routine made from a
 // temporary lambda would outlive them. Wrap such lambdas with FromLambda, which moves the lambda into
 // the routine.
+//
+// GCC 12 mishandles temporaries inside a co_yield expression whose destructors matter: a condition
+// lambda that captures an owning value (a shared_ptr, a string) frees it twice. Capture pointers or
+// references in such a lambda, or build the instruction as a local first and yield it moved:
+//
+//   engine::WaitUntil untilDone{[request] { return request->IsDone(); }};  // request: a shared_ptr
+//   co_yield std::move(untilDone);
 #include <coroutine>
 #include <exception>
 #include <functional>

@@ -149,3 +149,31 @@ TEST(RoutineKey, NamesTheDeclaringClassAndMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+// Guards the rule written in routine.h: an instruction built as a local and yielded moved keeps what
+// its condition owns alive exactly as long as the wait (the sanitizers catch a double free here).
+engine::Routine WaitsOnOwnedState(std::shared_ptr<bool> done, int* after) {
+    engine::WaitUntil until{[done] { return *done; }};
+    co_yield std::move(until);
+    ++*after;
+}
+
+class RoutineOwnershipTest : public testing_support::RuntimeTest {};
+
+TEST_F(RoutineOwnershipTest, AConditionOwningStateKeepsItForTheWaitOnly) {
+    auto done = std::make_shared<bool>(false);
+    std::weak_ptr<bool> watch = done;
+    int after = 0;
+    runtime->routines().Start(WaitsOnOwnedState(done, &after));
+    done.reset();
+    Step(2);
+    ASSERT_FALSE(watch.expired()) << "the waiting condition owns it";
+    *watch.lock() = true;
+    Step(1);
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(watch.expired()) << "released once the routine ended";
+}
+
+}  // namespace
