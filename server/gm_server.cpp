@@ -107,6 +107,9 @@ void GmServer::InstallRoutes() {
     });
     http_->set_payload_max_length(kMaxBody);
     http_->set_read_timeout(10, 0);
+    // Clients send a request every few seconds at most; an idle connection held longer only delays a stop,
+    // which waits for every connection's thread.
+    http_->set_keep_alive_timeout(1);
     http_->Post(R"(/tracker/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
         if (!IsFormBody(req)) {
             Send(res, TrackerApi::Error(400, kMalformedRequest,
