@@ -1,10 +1,7 @@
 #include "game/game_components.h"
 
 #include "engine/resources/component_registry.h"
-#include "framework/analytics/kes_analytics_controller.h"
-#include "framework/gm/kes_gm_controller.h"
-#include "framework/navigation/nav.h"
-#include "framework/navigation/orv_navigation.h"
+#include "framework/framework_components.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/character_spawner.h"
@@ -28,15 +25,7 @@ namespace Game::Scripts {
 
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
-    engine::RegisterEngineComponents();
-
-    ComponentRegistry::Register<KestroNavigation::PanelManager>();
-    ComponentRegistry::Register<KestroNavigation::PopupManager>();
-    ComponentRegistry::Register<KestroNavigation::OverlayManager>();
-    ComponentRegistry::Register<KestroNavigation::OrvNavigation>();
-    ComponentRegistry::Register<KestroNavigation::Nav>();
-    ComponentRegistry::Register<KestroGames::KesGmController>();
-    ComponentRegistry::Register<KestroAnalytics::KesAnalyticsController>();
+    KestroUtils::RegisterFrameworkComponents();
 
     ComponentRegistry::Register<Controllers::GameController>();
     ComponentRegistry::Register<Controllers::InGameController>();
