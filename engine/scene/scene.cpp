@@ -23,7 +23,7 @@ void Scene::Register(Component& c) {
 
 void Scene::Wake(Component& c) {
     if (batchDepth_ > 0) {
-        pendingWake_.push_back(&c);
+        pendingWake_.push_back(c.Handle());
         return;
     }
     if (c.awoken_ || c.destroyed_) return;
@@ -36,10 +36,8 @@ void Scene::Wake(Component& c) {
 void Scene::EndBatch() {
     if (--batchDepth_ > 0) return;
     // Components of a batch wake in creation order; ones destroyed meanwhile are gone from the list.
-    std::vector<Component*> wake;
-    wake.swap(pendingWake_);
     std::vector<HandleId> ids;
-    for (Component* c : wake) ids.push_back(c->Handle());
+    ids.swap(pendingWake_);
     for (HandleId id : ids) {
         auto* c = static_cast<Component*>(handles::Resolve(id));
         if (c && c->gameObject_->ActiveInHierarchy()) Wake(*c);

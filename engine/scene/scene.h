@@ -102,7 +102,7 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Component*> components_;  // creation order; null where one was destroyed
-    std::vector<Component*> pendingWake_;
+    std::vector<HandleId> pendingWake_;
     std::vector<HandleId> destroyQueue_;
     std::map<std::string, std::function<void(Scene&)>> builders_;
     std::string pendingLoad_;
