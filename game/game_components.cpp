@@ -10,6 +10,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/match_controller.h"
+#include "game/flow/skybox_camera.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
@@ -36,6 +37,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Controllers::InputController>();
     ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();
     ComponentRegistry::Register<Behaviours::CrossfadeBehaviour>();
+    ComponentRegistry::Register<Behaviours::SkyboxCamera>();
     ComponentRegistry::Register<Characters::CharacterController>();
     ComponentRegistry::Register<Characters::CharacterSpawner>();
     ComponentRegistry::Register<Characters::CharacterHolderController>();

@@ -1,6 +1,33 @@
 #include "engine/render/mesh_renderer.h"
 
+#include <iterator>
+
 namespace engine {
+
+namespace {
+constexpr const char* kPrimitiveNames[] = {"Box", "Sphere", "Capsule", "Cylinder", "Disc", "Plane"};
+constexpr int kPrimitiveCount = int(std::size(kPrimitiveNames));
+}  // namespace
+
+nlohmann::json FieldCodec<PrimitiveType>::Write(const PrimitiveType& v, Archive&) {
+    int i = int(v);
+    return i >= 0 && i < kPrimitiveCount ? nlohmann::json(kPrimitiveNames[i]) : nlohmann::json(i);
+}
+
+bool FieldCodec<PrimitiveType>::Read(const nlohmann::json& j, PrimitiveType& v, Archive&, std::string& e) {
+    if (j.is_string()) {
+        for (int i = 0; i < kPrimitiveCount; ++i)
+            if (j.get<std::string>() == kPrimitiveNames[i]) return v = PrimitiveType(i), true;
+        return e = "unknown primitive '" + j.get<std::string>() +
+                   "' (Box, Sphere, Capsule, Cylinder, Disc or Plane)",
+               false;
+    }
+    // A number outside the list would index past the primitive table when drawn.
+    if (!j.is_number_integer() || j.get<int64_t>() < 0 || j.get<int64_t>() >= kPrimitiveCount)
+        return e = "expected a primitive name or a number from 0 to 5", false;
+    v = PrimitiveType(j.get<int>());
+    return true;
+}
 
 void MeshRenderer::SetPrimitive(PrimitiveType type) {
     primitive_ = type;

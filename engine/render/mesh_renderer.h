@@ -44,4 +44,12 @@ private:
     bool ownsMaterial_ = true;
 };
 
+/// A primitive in a data file: its name ("Box", "Sphere", "Capsule", "Cylinder", "Disc", "Plane") or its
+/// number.
+template <>
+struct FieldCodec<PrimitiveType> {
+    static nlohmann::json Write(const PrimitiveType& v, Archive&);
+    static bool Read(const nlohmann::json& j, PrimitiveType& v, Archive&, std::string& e);
+};
+
 }  // namespace engine

@@ -2,6 +2,10 @@
 
 #include <map>
 
+#include "engine/render/camera.h"
+#include "engine/render/directional_light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -40,6 +44,11 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<Text>();
     ComponentRegistry::Register<Button>();
     ComponentRegistry::Register<EventSystem>();
+    ComponentRegistry::Register<MeshRenderer>();
+    ComponentRegistry::Register<Camera>();
+    ComponentRegistry::Register<DirectionalLight>();
+    ComponentRegistry::Register<ShadowCaster>();
+    ComponentRegistry::Register<ParticleEffect>();
 }
 
 }  // namespace engine

@@ -26,7 +26,7 @@ public:
     static std::unique_ptr<Component> Create(std::string_view typeName);
 };
 
-/// The engine's own components that data files may use (interface elements among them).
+/// The engine's own components that data files may use: interface elements and what the renderer draws.
 void RegisterEngineComponents();
 
 }  // namespace engine

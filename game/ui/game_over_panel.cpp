@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/random.h"
 #include "framework/routines/coroutine_controller.h"
@@ -17,13 +18,45 @@ void GameOverPanel::Open(const std::shared_ptr<KestroNavigation::Models::PanelPa
     }
     if (params->EarnedCoin == -1) params->EarnedCoin = engine::Random::Range(100, 200) * 10;
     _params = params;
-    _claimable = true;
+    if (_isFirstOpen) {
+        _isFirstOpen = false;
+        InitializePanel();
+    }
+    UpdatePanel();
     PanelView::Open(panelParams);
+}
+
+void GameOverPanel::InitializePanel() {
+    _claimButton = _uiGroupWithNoAd.ClaimButton;
+    if (engine::Button* claim = _claimButton.Get())
+        claim->onClick.Add(this, &GameOverPanel::OnClaimButtonClicked);
+    if (engine::GameObject* group = _uiGroupWithNoAd.GroupMainObject.Get()) group->SetActive(true);
+    _earnedAmountText = _uiGroupWithNoAd.EarnedAmountText;
+}
+
+void GameOverPanel::UpdatePanel() {
+    _claimable = true;
+    if (engine::Text* amount = _earnedAmountText.Get())
+        amount->SetText("+" + std::to_string(_params->EarnedCoin));
+    if (engine::Text* message = _levelCompleteMessage.Get())
+        message->SetText(_params->IsSuccess
+                             ? "LEVEL " + std::to_string(Models::PlayerData::Instance().PlayerLevel()) +
+                                   "\nCOMPLETED!"
+                             : "TRY\nAGAIN");
+    if (engine::Button* claim = _claimButton.Get()) {
+        // Until the pop-up animation exists nothing holds the button back after the panel opens.
+        claim->SetInteractable(true);
+        claim->gameObject().SetActive(true);
+    }
 }
 
 void GameOverPanel::OnClaimButtonClicked() {
     if (!_claimable || !_params) return;
     _claimable = false;
+    if (engine::Button* claim = _claimButton.Get()) {
+        claim->SetInteractable(false);
+        claim->gameObject().SetActive(false);
+    }
     auto& data = Models::PlayerData::Instance();
     // Summed wide: the stat clamps, an int overflow would not.
     int64_t sum = int64_t(data.CurrencyAmount()) + _params->EarnedCoin;

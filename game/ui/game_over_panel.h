@@ -1,9 +1,15 @@
 #pragma once
-// The result panel: shows the reward of the level just played and credits it when the player claims it.
-// Its animated elements come with the panel's artwork; the claim itself is complete.
+// The result panel: shows the outcome and the reward of the level just played and credits the reward when
+// the player claims it. The drop-in and pop-up animations, the emoji and the coin flight come later; the
+// texts and the claim are complete.
 #include <functional>
 #include <memory>
 
+#include "engine/scene/archive.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "framework/navigation/panel_view.h"
 #include "game/flow/game_content_types.h"
 
@@ -31,6 +37,21 @@ class GameOverPanel : public KestroNavigation::Models::PanelView {
 public:
     BUMPA_COMPONENT(GameOverPanel)
 
+    /// The reward group of the panel.
+    struct NonAdGroup {
+        engine::Ref<engine::RectTransform> EarnedAmountArea;
+        engine::Ref<engine::GameObject> GroupMainObject;
+        engine::Ref<engine::Button> ClaimButton;
+        engine::Ref<engine::Text> EarnedAmountText;
+
+        void Configure(engine::Archive& a) {
+            a.Field("EarnedAmountArea", EarnedAmountArea)
+                .Field("GroupMainObject", GroupMainObject)
+                .Field("ClaimButton", ClaimButton)
+                .Field("EarnedAmountText", EarnedAmountText);
+        }
+    };
+
     using PanelView::Open;
     /// Refused (a debug line) without GameOverPanelParams.
     void Open(const std::shared_ptr<KestroNavigation::Models::PanelParams>& panelParams) override;
@@ -40,9 +61,25 @@ public:
 
     const std::shared_ptr<GameOverPanelParams>& CurrentParams() const { return _params; }
     bool IsClaimable() const { return _claimable; }
+    engine::Text* LevelCompleteMessage() const { return _levelCompleteMessage.Get(); }
+    engine::Text* EarnedAmountText() const { return _earnedAmountText.Get(); }
+    engine::Button* ClaimButton() const { return _claimButton.Get(); }
+
+    void Configure(engine::Archive& a) override {
+        PanelView::Configure(a);
+        a.Field("_levelCompleteMessage", _levelCompleteMessage).Field("_uiGroupWithNoAd", _uiGroupWithNoAd);
+    }
 
 private:
+    void InitializePanel();
+    void UpdatePanel();
+
+    engine::Ref<engine::Text> _levelCompleteMessage;
+    NonAdGroup _uiGroupWithNoAd;
+    engine::Ref<engine::Button> _claimButton;
+    engine::Ref<engine::Text> _earnedAmountText;
     std::shared_ptr<GameOverPanelParams> _params;
+    bool _isFirstOpen = true;
     bool _claimable = false;
 };
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/window/demo_scene.h"
-#include "app/window/window_app.h"
+#include "app/window_fixture.h"
 #include "engine/core/log.h"
 #include "engine/render/input.h"
 #include "engine/scene/game_object.h"
@@ -54,73 +54,12 @@ public:
     Vector2 pressPosition, endPosition;
 };
 
-// One window for the whole suite: opening and closing GL contexts over and over only tests the driver.
-// It stays open until the process ends, so the GL driver stays loaded while the leak checker looks.
-WindowApp* SharedWindow(std::string& error) {
-    static WindowApp* app = nullptr;
-    static std::string openError;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        auto a = std::make_unique<WindowApp>(bumpa::window::WindowOptions{});
-        if (a->Open(openError)) app = a.release();
-    }
-    error = openError;
-    return app;
-}
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public window_testing::WindowFixture {
 protected:
     void SetUp() override {
-        Log::SetConsoleEnabled(false);
-        std::string error;
-        app = SharedWindow(error);
-        if (!app) GTEST_SKIP() << "no window can be opened here: " << error;
-        app->ResetRuntime();
+        WindowFixture::SetUp();
         g_events.clear();
     }
-    void TearDown() override { Log::SetConsoleEnabled(true); }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) app->RunFrame(1.0f / 60.0f);
-    }
-    const Capture& Shot() {
-        app->RunFrame(1.0f / 60.0f, true);
-        return app->LastCapture();
-    }
-    /// Pixels inside a screen rectangle (origin bottom-left) that pass `pred`.
-    template <class P>
-    static int CountIn(const Capture& c, Rect r, P pred) {
-        int n = 0;
-        for (int y = int(r.y); y < int(r.y + r.height); ++y)
-            for (int x = int(r.x); x < int(r.x + r.width); ++x) {
-                if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
-                const uint8_t* p = &c.rgba[(size_t(c.height - 1 - y) * size_t(c.width) + size_t(x)) * 4];
-                n += pred(p[0], p[1], p[2]) ? 1 : 0;
-            }
-        return n;
-    }
-    void PushMouse(Uint32 type, Vector2 screen) {
-        Vector2 w = app->ScreenToWindow(screen);
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(app->Window());
-            e.motion.x = int(w.x);
-            e.motion.y = int(w.y);
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.windowID = SDL_GetWindowID(app->Window());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = int(w.x);
-            e.button.y = int(w.y);
-        }
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-
-    WindowApp* app = nullptr;
 };
 
 TEST_F(WindowTest, TheDemoSceneRendersAFrameOfManyColoursAtTheWindowSize) {

@@ -5,6 +5,10 @@
 
 #include <fstream>
 
+#include "engine/render/camera.h"
+#include "engine/render/directional_light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_effect.h"
 #include "engine/resources/component_registry.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
@@ -165,6 +169,46 @@ TEST_F(ResourcesTest, AMissingOrUnsafePathIsAnErrorNamingIt) {
     Write("Plain", R"({"name": "P"})");
     EXPECT_EQ(Resources::Load<Probe>("Plain"), nullptr);
     EXPECT_TRUE(log.Contains(LogType::Error, "Plain.json: the root object has no Probe"));
+}
+
+TEST_F(ResourcesTest, TheRenderComponentsAreBuiltFromTheirFieldsInAFile) {
+    RegisterEngineComponents();
+    Write("Props/Lamp", R"({"name": "Lamp", "components": [
+        {"type": "MeshRenderer", "fields": {"primitive": "Cylinder", "color": "#FF8000"}},
+        {"type": "ShadowCaster", "fields": {"radius": 0.4}},
+        {"type": "ParticleEffect", "fields": {"burstCount": 5, "startColors": ["#FF0000", "#00FF00"]}}],
+      "children": [
+        {"name": "Eye", "tag": "MainCamera", "components": [
+          {"type": "Camera", "fields": {"fieldOfView": 50, "backgroundColor": "#8FD3FF"}}]},
+        {"name": "Sun", "components": [
+          {"type": "DirectionalLight", "fields": {"color": "#FFFFFF", "intensity": 0.5, "ambientColor": "#404040"}}]},
+        {"name": "Base", "components": [{"type": "MeshRenderer", "fields": {"primitive": 4}}]}]})");
+    GameObject* lamp = Resources::Load("Props/Lamp");
+    ASSERT_NE(lamp, nullptr) << log.Dump();
+    auto* body = lamp->GetComponent<MeshRenderer>();
+    EXPECT_EQ(body->Primitive(), PrimitiveType::Cylinder);
+    EXPECT_FLOAT_EQ(body->GetColor().g, 128.0f / 255.0f);
+    EXPECT_EQ(lamp->transform().Find("Base")->GetComponent<MeshRenderer>()->Primitive(), PrimitiveType::Disc);
+    EXPECT_FLOAT_EQ(lamp->GetComponent<ShadowCaster>()->Radius(), 0.4f);
+    EXPECT_EQ(lamp->GetComponent<ParticleEffect>()->startColors.size(), 2u);
+    auto* camera = lamp->transform().Find("Eye")->GetComponent<Camera>();
+    EXPECT_FLOAT_EQ(camera->FieldOfView(), 50);
+    EXPECT_FLOAT_EQ(camera->BackgroundColor().r, 0x8F / 255.0f);
+    auto* sun = lamp->transform().Find("Sun")->GetComponent<DirectionalLight>();
+    EXPECT_FLOAT_EQ(sun->Intensity(), 0.5f);
+    EXPECT_FLOAT_EQ(sun->AmbientColor().b, 0x40 / 255.0f);
+
+    // A primitive outside the table would be drawn from past its end.
+    for (const char* bad : {"\"Cone\"", "9", "-1", "1.5"}) {
+        Write(
+            "Props/Bad",
+            std::string(R"({"name": "B", "components": [{"type": "MeshRenderer", "fields": {"primitive": )") +
+                bad + "}}]}");
+        log.Clear();
+        EXPECT_EQ(Resources::Load("Props/Bad"), nullptr) << bad;
+        EXPECT_TRUE(log.Contains(LogType::Error, "component MeshRenderer field 'primitive'"))
+            << bad << log.Dump();
+    }
 }
 
 TEST_F(ResourcesTest, ASceneFileBuildsLiveRootsThatWakeOnlyWhenAllIsSet) {
