@@ -151,8 +151,12 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
     // The cross-fade lies over every panel: once it is opaque nothing of the panel shows through.
     auto* fade = Behaviours::CrossfadeBehaviour::Instance();
     auto* fadeImage = fade->GetComponent<engine::Image>();
-    for (int i = 0; i < 120 && fadeImage->GetColor().a < 0.95f; ++i) Frames(1);
-    ASSERT_GE(fadeImage->GetColor().a, 0.95f);
+    // The fade starts once the boot gate opens (offline: about one fixed step in).
+    auto covering = [&] {
+        return fade->gameObject().ActiveInHierarchy() && fadeImage->GetColor().a >= 0.95f;
+    };
+    for (int i = 0; i < 120 && !covering(); ++i) Frames(1);
+    ASSERT_TRUE(covering());
     const Capture& covered = Shot();
     EXPECT_EQ(
         CountIn(covered, {0, 0, 540, 960}, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
