@@ -1,5 +1,7 @@
 #include "game/ui/game_over_panel.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -37,12 +39,11 @@ void GameOverPanel::InitializePanel() {
 void GameOverPanel::UpdatePanel() {
     _claimable = true;
     if (engine::Text* amount = _earnedAmountText.Get())
-        amount->SetText("+" + std::to_string(_params->EarnedCoin));
+        amount->SetText(fmt::format("+{}", _params->EarnedCoin));
     if (engine::Text* message = _levelCompleteMessage.Get())
-        message->SetText(_params->IsSuccess
-                             ? "LEVEL " + std::to_string(Models::PlayerData::Instance().PlayerLevel()) +
-                                   "\nCOMPLETED!"
-                             : "TRY\nAGAIN");
+        message->SetText(_params->IsSuccess ? fmt::format("LEVEL {}\nCOMPLETED!",
+                                                          Models::PlayerData::Instance().PlayerLevel())
+                                            : "TRY\nAGAIN");
     if (engine::Button* claim = _claimButton.Get()) {
         // Until the pop-up animation exists nothing holds the button back after the panel opens.
         claim->SetInteractable(true);
