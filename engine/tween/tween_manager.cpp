@@ -500,19 +500,28 @@ bool TweenManager::Matches(const Slot& s, const void* key) const {
     return key && s.state == State::Alive && (s.target == key || s.id == key);
 }
 
-int TweenManager::Kill(const void* targetOrId, bool complete) {
+template <class F>
+int TweenManager::ForEachTopLevel(const void* targetOrId, F&& f) {
     if (!targetOrId) return 0;
     int count = 0;
+    // By index: a callback run by f may start tweens and grow the list.
     for (size_t k = 0, n = active_.size(); k < n; ++k) {
         uint32_t i = active_[k];
-        Slot& s = At(i);
-        if (!Matches(s, targetOrId) || s.parent != kNone) continue;
+        if (!Matches(At(i), targetOrId) || At(i).parent != kNone) continue;
         ++count;
+        f(i);
+    }
+    return count;
+}
+
+int TweenManager::Kill(const void* targetOrId, bool complete) {
+    int count = ForEachTopLevel(targetOrId, [&](uint32_t i) {
         if (complete)
             CompleteSlot(i);
         else
             KillSlot(i, true);
-    }
+    });
+    if (!targetOrId) return 0;
     // Children of sequences left the update list; look for them in the whole pool.
     for (uint32_t i = 0; i < slotCount_; ++i) {
         Slot& s = At(i);
@@ -522,48 +531,19 @@ int TweenManager::Kill(const void* targetOrId, bool complete) {
 }
 
 int TweenManager::Complete(const void* targetOrId) {
-    if (!targetOrId) return 0;
-    int count = 0;
-    for (size_t k = 0, n = active_.size(); k < n; ++k) {
-        uint32_t i = active_[k];
-        Slot& s = At(i);
-        if (!Matches(s, targetOrId) || s.parent != kNone) continue;
-        ++count;
-        CompleteSlot(i);
-    }
-    return count;
+    return ForEachTopLevel(targetOrId, [&](uint32_t i) { CompleteSlot(i); });
 }
 
 int TweenManager::Rewind(const void* targetOrId, bool includeDelay) {
-    if (!targetOrId) return 0;
-    int count = 0;
-    for (size_t k = 0, n = active_.size(); k < n; ++k) {
-        uint32_t i = active_[k];
-        Slot& s = At(i);
-        if (!Matches(s, targetOrId) || s.parent != kNone) continue;
-        ++count;
-        RewindSlot(i, includeDelay);
-    }
-    return count;
-}
-
-int TweenManager::SetPausedWhere(const void* targetOrId, bool paused) {
-    int count = 0;
-    for (uint32_t i : active_) {
-        Slot& s = At(i);
-        if (!Matches(s, targetOrId) || s.parent != kNone) continue;
-        ++count;
-        s.Set(kPaused, paused);
-    }
-    return count;
+    return ForEachTopLevel(targetOrId, [&](uint32_t i) { RewindSlot(i, includeDelay); });
 }
 
 int TweenManager::Pause(const void* targetOrId) {
-    return SetPausedWhere(targetOrId, true);
+    return ForEachTopLevel(targetOrId, [&](uint32_t i) { At(i).Set(kPaused, true); });
 }
 
 int TweenManager::Play(const void* targetOrId) {
-    return SetPausedWhere(targetOrId, false);
+    return ForEachTopLevel(targetOrId, [&](uint32_t i) { At(i).Set(kPaused, false); });
 }
 
 bool TweenManager::IsTweening(const void* targetOrId) const {

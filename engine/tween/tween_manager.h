@@ -124,7 +124,9 @@ public:
     int PoolSize() const { return static_cast<int>(slotCount_); }
 
 private:
-    int SetPausedWhere(const void* targetOrId, bool paused);
+    /// Runs f(slot index) for every live top-level tween of the target or id; returns how many.
+    template <class F>
+    int ForEachTopLevel(const void* targetOrId, F&& f);
     friend class TweenRef;
     friend class Tween;
     friend class Sequence;
