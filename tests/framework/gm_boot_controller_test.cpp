@@ -47,15 +47,15 @@ TEST_F(GmBootControllerTest, QualityScalesTheResolution) {
     KesGm::LiveTune()->SetInitialResolution(1080, 1920);
     std::vector<std::pair<int, int>> changed, set;
     KesGmControllerBase::ResolutionChanged().Add([&](int w, int h) { changed.push_back({w, h}); });
-    KesGmControllerBase::SetResolutionSetter([&](int w, int h) { set.push_back({w, h}); });
+    KestroUtils::DisplaySettings::SetApplier({[&](int w, int h) { set.push_back({w, h}); }, {}, {}});
 
     KesGm::LiveTune()->QualitySettingsApplied.Raise(10);
-    EXPECT_EQ(KesGmControllerBase::AppliedResolution(), (std::pair{1080, 1920}));
+    EXPECT_EQ(KestroUtils::DisplaySettings::Resolution(), (std::pair{1080, 1920}));
     EXPECT_TRUE(changed.empty()) << "quality 10 keeps the resolution";
     controller->OnQualitySettingsApplied(1);
     EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{540, 960}}));
     EXPECT_EQ(set.back(), (std::pair{540, 960}));
-    KesGmControllerBase::SetResolutionSetter({});
+    KestroUtils::DisplaySettings::SetApplier({});
 }
 
 }  // namespace

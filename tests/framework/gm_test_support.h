@@ -18,6 +18,7 @@
 #include "engine/net/web_requests.h"
 #include "engine/prefs/preferences.h"
 #include "framework/gm/date_time_extensions.h"
+#include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
@@ -46,6 +47,7 @@ inline void ResetClient() {
     KestroUtils::InternetConnectionController::Reset();
     KestroUtils::DateTimeExtensions::SetUtcNowSource({});
     KestroGM::KesGmServerSettings::Use(std::nullopt);
+    KestroUtils::DisplaySettings::Reset();
 }
 
 class GmClientTest : public testing_support::RuntimeTest {
