@@ -1,15 +1,12 @@
 // The boot controller and the handshake against the real local GM server over HTTPS on loopback.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "engine/scene/game_object.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller.h"
 #include "framework/gm/remote_settings/kes_gm_remote_settings.h"
 #include "framework/gm/remote_settings/remote_variable.h"
 #include "gm_test_support.h"
-#include "server/gm_server.h"
 
 namespace {
 
@@ -20,37 +17,7 @@ using KestroGM::RemoteSettings::RemoteBool;
 using KestroGM::RemoteSettings::RemoteInt;
 using KestroGM::RemoteSettings::RemoteString;
 
-class GmServerHandshakeTest : public gmtest::GmClientTest {
-protected:
-    void SetUp() override {
-        GmClientTest::SetUp();
-        serverDir = dir / "gm-server";
-        gmtest::fs::create_directories(serverDir);
-    }
-    void TearDown() override {
-        server.reset();
-        GmClientTest::TearDown();
-    }
-    void WriteGameJson(const std::string& text) { std::ofstream(serverDir / "game.json") << text; }
-    void StartServer() {
-        server = std::make_unique<gmserver::GmServer>(gmserver::GmServerOptions{serverDir, 0, {}});
-        server->Start();
-    }
-    /// Reads the server's client settings file as the app does and boots the scene's controller.
-    void Boot() {
-        std::string error;
-        auto settings = KesGmServerSettings::Load(serverDir / "client-gm.json", error);
-        ASSERT_TRUE(settings) << error;
-        ASSERT_TRUE(KesGmServerSettings::Use(settings));
-        engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
-    }
-    bool StepUntilGateOpens() {
-        return StepUntil([] { return KesGmControllerBase::IsInitialized(); });
-    }
-
-    gmtest::fs::path serverDir;
-    std::unique_ptr<gmserver::GmServer> server;
-};
+class GmServerHandshakeTest : public gmtest::GmLocalServerTest {};
 
 TEST_F(GmServerHandshakeTest, HandshakeGivesPlayerCellSettingsAndServerTime) {
     WriteGameJson(
