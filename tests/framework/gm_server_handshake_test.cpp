@@ -112,6 +112,40 @@ TEST_F(GmServerHandshakeTest, OnlyAServerMinimumAboveTheClientVersionRaisesUpdat
     }
 }
 
+TEST_F(GmServerHandshakeTest, AnOfflineStartOpensTheGateAtOnceAndALaterHandshakeUpdatesTheSettings) {
+    WriteGameJson(R"({"settings": {"k": 5}})");
+    StartServer();
+    for (bool storedCopy : {false, true}) {
+        SCOPED_TRACE(storedCopy ? "with a stored copy" : "without a stored copy");
+        Relaunch();
+        engine::Preferences::DeleteAll();
+        if (storedCopy) engine::Preferences::SetString("settings", R"({"k": 2})");
+        reachability = gmtest::NetworkReachability::NotReachable;
+        Boot();
+        std::vector<bool> readiness;
+        KesGm::RemoteSettings().Initialized.Add([&](bool ok) { readiness.push_back(ok); });
+        int gateRuns = 0;
+        KesGmControllerBase::DoAfterInitialized([&] { ++gateRuns; });
+        RemoteInt k("k", 0);
+
+        Step();  // the start handler: the handshake waits for a connection
+        EXPECT_EQ(KesGm::Status(), KesGm::InitializationStatus::WaitingToConnectInternet);
+        EXPECT_FALSE(KesGmControllerBase::IsInitialized()) << "readiness waits one fixed step";
+        StepSeconds(0.05);
+        EXPECT_TRUE(KesGmControllerBase::IsInitialized()) << log.Dump();
+        EXPECT_EQ(readiness, std::vector<bool>{storedCopy});
+        EXPECT_EQ(static_cast<int>(k), storedCopy ? 2 : 0);
+
+        // The connection comes back: the handshake goes out, and the provider is ready once more.
+        reachability = gmtest::NetworkReachability::ReachableViaLocalAreaNetwork;
+        ASSERT_TRUE(StepUntil([] { return KesGm::IsInitialized(); })) << log.Dump();
+        StepSeconds(0.05);
+        EXPECT_EQ(readiness, (std::vector<bool>{storedCopy, true}));
+        EXPECT_EQ(static_cast<int>(k), 5);
+        EXPECT_EQ(gateRuns, 1) << "the gate opens once";
+    }
+}
+
 TEST_F(GmServerHandshakeTest, AWrongSecretIsRefusedAndTheGameStartsOffline) {
     StartServer();
     std::string error;
