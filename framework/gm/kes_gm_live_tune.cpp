@@ -34,16 +34,15 @@ KesGmLiveTune::KesGmLiveTune() {
         OnClientInitialized(KesGm::GameSettings().LiveTuneEnabled());
         return;
     }
-    _initializedToken = KesGm::Initialized().Add([this](const Json&, const KesGmGameSettings& settings) {
-        KesGm::Initialized().Remove(_initializedToken);
-        _initializedToken = {};
-        OnClientInitialized(settings.LiveTuneEnabled());
-    });
+    auto& initialized = KesGm::Initialized();
+    _onInitialized = engine::ScopedConnection(
+        initialized, initialized.Add([this](const Json&, const KesGmGameSettings& settings) {
+            _onInitialized.Disconnect();
+            OnClientInitialized(settings.LiveTuneEnabled());
+        }));
 }
 
-KesGmLiveTune::~KesGmLiveTune() {
-    if (_initializedToken) KesGm::Initialized().Remove(_initializedToken);
-}
+KesGmLiveTune::~KesGmLiveTune() = default;
 
 bool KesGmLiveTune::IsLiveTuneEnabled() {
     if (_isLiveTuneEnabled == -1)

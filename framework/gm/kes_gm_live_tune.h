@@ -107,7 +107,8 @@ private:
     int _previousQualitySetting = 10;
     int _currentQualitySetting = 10;
     int _minInitialFpsLimit = 20;
-    engine::EventToken _initializedToken;
+    // Also safe at process exit, when the client's events may be gone before it.
+    engine::ScopedConnection _onInitialized;
     std::shared_ptr<char> _alive = std::make_shared<char>();
 };
 
