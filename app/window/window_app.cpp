@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/window/render_scale.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/ui_renderer.h"
 #include "engine/core/log.h"
 #include "engine/render/input.h"
 #include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
+#include "framework/gm/display_settings.h"
 
 namespace bumpa::window {
 
@@ -36,6 +38,8 @@ void WindowApp::Shutdown() {
         runtime_->NotifyQuit();
         runtime_.reset();
     }
+    KestroUtils::DisplaySettings::SetApplier({});
+    renderScale_.reset();
     ui_.reset();
     scene_.reset();
     if (gl_) SDL_GL_DeleteContext(gl_);
@@ -89,11 +93,41 @@ bool WindowApp::Open(std::string& error) {
 
     scene_ = std::make_unique<SceneRenderer>();
     ui_ = std::make_unique<UiRenderer>();
-    if (!scene_->Init(error) || !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error)) return false;
+    renderScale_ = std::make_unique<RenderScale>();
+    if (!scene_->Init(error) || !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) ||
+        !renderScale_->Init(error))
+        return false;
+    InstallDisplayApplier();
 
     UpdateScreen();
     ResetRuntime();
     return true;
+}
+
+void WindowApp::InstallDisplayApplier() {
+    KestroUtils::DisplayApplier applier;
+    // The resolution is asked for in drawable pixels of the moment; the window keeps its size and the scene
+    // keeps that fraction of it, also after a resize.
+    applier.resolution = [this](int width, int height) {
+        if (drawableW_ <= 0 || drawableH_ <= 0) return;
+        renderScale_->SetScale(float(width) / float(drawableW_), float(height) / float(drawableH_));
+    };
+    applier.targetFrameRate = [this](int fps) { targetFrameRate_ = fps; };
+    // --no-vsync stays off whatever the game asks.
+    applier.vSyncCount = [this](int count) { SDL_GL_SetSwapInterval(options_.vsync && count > 0 ? 1 : 0); };
+    KestroUtils::DisplaySettings::SetApplier(std::move(applier));
+}
+
+float WindowApp::RenderScaleX() const {
+    return renderScale_ ? renderScale_->ScaleX() : 1.0f;
+}
+
+float WindowApp::RenderScaleY() const {
+    return renderScale_ ? renderScale_->ScaleY() : 1.0f;
+}
+
+int WindowApp::FrameRateCap() const {
+    return targetFrameRate_ > 0 ? targetFrameRate_ : options_.fpsCap;
 }
 
 void WindowApp::ResetRuntime() {
@@ -257,7 +291,10 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     UpdateScreen();
     runtime_->Step(dt);
     auto t1 = Clock::now();
-    scene_->Render(runtime_->scene(), drawableW_, drawableH_);
+    int sceneW = 0, sceneH = 0;
+    renderScale_->Begin(drawableW_, drawableH_, sceneW, sceneH);
+    scene_->Render(runtime_->scene(), sceneW, sceneH);
+    renderScale_->End(drawableW_, drawableH_);
     ui_->Render(runtime_->scene(), drawableW_, drawableH_, dt);
     if (capture) {
         capture_.width = drawableW_;
@@ -295,7 +332,6 @@ int RunWindowed(const WindowOptions& options, const SceneSetup& setup) {
 
     // A screenshot run steps a fixed 1/60 s so the picture does not depend on how fast the machine is.
     bool fixedStep = !options.screenshotPath.empty();
-    double minFrame = options.fpsCap > 0 ? 1.0 / options.fpsCap : 0;
     auto last = Clock::now();
     for (int frame = 1;; ++frame) {
         auto start = Clock::now();
@@ -310,6 +346,7 @@ int RunWindowed(const WindowOptions& options, const SceneSetup& setup) {
             return 1;
         }
         if (!keepGoing || lastFrame) break;
+        double minFrame = app.FrameRateCap() > 0 ? 1.0 / app.FrameRateCap() : 0;
         if (!fixedStep && minFrame > 0) {
             double spent = Seconds(Clock::now() - start);
             if (spent < minFrame)

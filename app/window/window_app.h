@@ -17,6 +17,7 @@ union SDL_Event;
 
 namespace bumpa::window {
 
+class RenderScale;
 class SceneRenderer;
 class UiRenderer;
 
@@ -61,12 +62,21 @@ public:
     /// Drawable size in pixels.
     int Width() const { return drawableW_; }
     int Height() const { return drawableH_; }
+    /// The fraction of the drawable size the scene renders at, from the quality setting (1 until one).
+    float RenderScaleX() const;
+    float RenderScaleY() const;
+    /// Frames per second the loop keeps to: the game's target frame rate once it set one, else the app's own
+    /// cap.
+    int FrameRateCap() const;
 
 private:
     void PumpEvents();
     void Handle(const SDL_Event& e);
     void UpdateScreen();
     void Shutdown();
+    /// Makes the display requests of the game (resolution, target frame rate, vertical sync) reach this
+    /// window.
+    void InstallDisplayApplier();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -79,6 +89,8 @@ private:
     std::unique_ptr<engine::Runtime> runtime_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<RenderScale> renderScale_;
+    int targetFrameRate_ = 0;
     FrameStats stats_;
     Capture capture_;
     float lastDt_ = 1.0f / 60.0f;

@@ -2,6 +2,8 @@
 // The boot controller's locally known game settings.
 #include <string>
 
+#include "engine/scene/archive.h"
+
 namespace KestroGM {
 
 struct GameSettings {
@@ -12,6 +14,11 @@ struct GameSettings {
     // Not saved with the scene; false at start.
     bool SubscriptionEnabled = false;
     bool LegacyMarketingEnabled = false;
+
+    /// The two switches that belong to the scene; the others are never saved with it.
+    void Configure(engine::Archive& a) {
+        a.Field("AppStoreId", AppStoreId).Field("PersistentProgressEnabled", PersistentProgressEnabled);
+    }
 };
 
 }  // namespace KestroGM

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "engine/app/application.h"
+#include "engine/prefs/preferences.h"
 #include "engine/scene/game_object.h"
+#include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
@@ -21,14 +23,6 @@ namespace {
 bool& InitializedFlag() {
     static bool value = false;
     return value;
-}
-std::function<void(int, int)>& ResolutionSetter() {
-    static std::function<void(int, int)> setter;
-    return setter;
-}
-std::pair<int, int>& Applied() {
-    static std::pair<int, int> resolution;
-    return resolution;
 }
 }  // namespace
 
@@ -80,17 +74,30 @@ void KesGmControllerBase::DoAfterInitialized(std::function<void()> action) {
     });
 }
 
-void KesGmControllerBase::SetResolutionSetter(std::function<void(int, int)> setter) {
-    ResolutionSetter() = std::move(setter);
+bool KesGmControllerBase::IsCustomBuildNumberUsageForced() {
+    return engine::Preferences::GetInt(IsCustomBuildNumberUsageForcedKey, 0) == 1;
 }
 
-std::pair<int, int> KesGmControllerBase::AppliedResolution() {
-    return Applied();
+void KesGmControllerBase::SetIsCustomBuildNumberUsageForced(bool value) {
+    engine::Preferences::SetInt(IsCustomBuildNumberUsageForcedKey, value ? 1 : 0);
+    engine::Preferences::Save();
+}
+
+float KesGmControllerBase::CustomBuildNumber() {
+    return engine::Preferences::GetFloat(CustomBuildNumberKey, 0.0f);
+}
+
+void KesGmControllerBase::SetCustomBuildNumber(float value) {
+    engine::Preferences::SetFloat(CustomBuildNumberKey, value);
+    engine::Preferences::Save();
+}
+
+void KesGmControllerBase::Configure(engine::Archive& a) {
+    a.Field("_gameSettings", _gameSettings);
 }
 
 void KesGmControllerBase::Reset() {
     InitializedFlag() = false;
-    Applied() = {};
     Initialized().Clear();
     PauseStateChanged().Clear();
     FocusStateChanged().Clear();
@@ -194,8 +201,7 @@ void KesGmControllerBase::OnQualitySettingsApplied(int qualitySetting) {
     // nearbyint rounds halves to even in the default rounding mode.
     int width = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(liveTune.InitialWidth())));
     int height = static_cast<int>(std::nearbyint(multiplier * static_cast<float>(liveTune.InitialHeight())));
-    Applied() = {width, height};
-    if (ResolutionSetter()) ResolutionSetter()(width, height);
+    KestroUtils::DisplaySettings::SetResolution(width, height);
     Log.Debug("Resolution is set. W: " + std::to_string(width) + ", H: " + std::to_string(height));
     if (width != liveTune.InitialWidth() || height != liveTune.InitialHeight()) {
         Log.Debug("Resolution is changed!");

@@ -4,7 +4,6 @@
 // when the device is offline, the handshake failed, or no GM server is configured at all.
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include "engine/core/event.h"
 #include "framework/gm/game_settings.h"
@@ -29,14 +28,20 @@ public:
     static void DoAfterInitialized(std::function<void()> action);
     /// None before the client is initialized; else whether the server wants a newer client.
     static std::optional<bool> IsUpdateRequired();
-    /// Where a quality setting's resolution goes: the window's render scale on the desktop. Headless, none is
-    /// set and the resolution is only recorded.
-    static void SetResolutionSetter(std::function<void(int width, int height)> setter);
-    /// The resolution the last quality setting asked for; 0 x 0 before one.
-    static std::pair<int, int> AppliedResolution();
+    static constexpr const char* IsCustomBuildNumberUsageForcedKey = "IsCustomBuildNumberUsageForced";
+    static constexpr const char* CustomBuildNumberKey = "CustomBuildNumber";
+    /// Persisted switch for a build number chosen by hand; nothing in the client reads it.
+    static bool IsCustomBuildNumberUsageForced();
+    static void SetIsCustomBuildNumberUsageForced(bool value);
+    /// The build number chosen by hand; 0 when none was stored.
+    static float CustomBuildNumber();
+    static void SetCustomBuildNumber(float value);
     /// Closes the gate and forgets its handlers (a new runtime).
     static void Reset();
 
+    /// `_gameSettings` is set by the scene (its AppStoreId and PersistentProgressEnabled). The GM server's
+    /// game id and secret key are not scene fields: they come from the GM settings file.
+    void Configure(engine::Archive& a) override;
     void OnAwake() override;
     void Start() override;
     void OnApplicationPause(bool pauseStatus) override;

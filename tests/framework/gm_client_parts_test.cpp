@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "framework/gm/date_time_extensions.h"
 #include "framework/gm/device_utility.h"
@@ -97,6 +99,34 @@ TEST_F(GmClientPartsTest, FirstLaunchMarksAndUserAgeInWholeUtcDays) {
     EXPECT_EQ(second.DeviceId(), first.DeviceId()) << "the device id is made once";
     EXPECT_EQ(second.DeviceId().size(), 36u);
     EXPECT_FALSE(second.AdvertisingId().has_value()) << "the desktop stores no advertising id";
+}
+
+TEST_F(GmClientPartsTest, TheDesktopReportsTheBuildsVersionAndTheLocalesLanguage) {
+    KesGmConfig config(1, "k");
+    EXPECT_FLOAT_EQ(config.ClientVersion(), 1.0f) << "the build's version is 1.0";
+
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        ::unsetenv(name);
+    }
+    for (auto [locale, language] : {std::pair{"de_DE.UTF-8", "German"}, std::pair{"pt_BR", "Portuguese"},
+                                    std::pair{"C.UTF-8", "English"}, std::pair{"xx_YY", "Unknown"}}) {
+        ::setenv("LANG", locale, 1);
+        EXPECT_EQ(DeviceUtility::GetSystemLanguage(), language) << locale;
+    }
+    ::setenv("LC_ALL", "fr_FR", 1);
+    EXPECT_EQ(DeviceUtility::GetSystemLanguage(), "French") << "LC_ALL comes before LANG";
+    for (const Saved& s : saved)
+        if (s.value)
+            ::setenv(s.name, s.value->c_str(), 1);
+        else
+            ::unsetenv(s.name);
 }
 
 TEST_F(GmClientPartsTest, GameSettingsMerge) {

@@ -1,15 +1,12 @@
 // The boot controller and the handshake against the real local GM server over HTTPS on loopback.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "engine/scene/game_object.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller.h"
 #include "framework/gm/remote_settings/kes_gm_remote_settings.h"
 #include "framework/gm/remote_settings/remote_variable.h"
 #include "gm_test_support.h"
-#include "server/gm_server.h"
 
 namespace {
 
@@ -20,37 +17,7 @@ using KestroGM::RemoteSettings::RemoteBool;
 using KestroGM::RemoteSettings::RemoteInt;
 using KestroGM::RemoteSettings::RemoteString;
 
-class GmServerHandshakeTest : public gmtest::GmClientTest {
-protected:
-    void SetUp() override {
-        GmClientTest::SetUp();
-        serverDir = dir / "gm-server";
-        gmtest::fs::create_directories(serverDir);
-    }
-    void TearDown() override {
-        server.reset();
-        GmClientTest::TearDown();
-    }
-    void WriteGameJson(const std::string& text) { std::ofstream(serverDir / "game.json") << text; }
-    void StartServer() {
-        server = std::make_unique<gmserver::GmServer>(gmserver::GmServerOptions{serverDir, 0, {}});
-        server->Start();
-    }
-    /// Reads the server's client settings file as the app does and boots the scene's controller.
-    void Boot() {
-        std::string error;
-        auto settings = KesGmServerSettings::Load(serverDir / "client-gm.json", error);
-        ASSERT_TRUE(settings) << error;
-        ASSERT_TRUE(KesGmServerSettings::Use(settings));
-        engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
-    }
-    bool StepUntilGateOpens() {
-        return StepUntil([] { return KesGmControllerBase::IsInitialized(); });
-    }
-
-    gmtest::fs::path serverDir;
-    std::unique_ptr<gmserver::GmServer> server;
-};
+class GmServerHandshakeTest : public gmtest::GmLocalServerTest {};
 
 TEST_F(GmServerHandshakeTest, HandshakeGivesPlayerCellSettingsAndServerTime) {
     WriteGameJson(
@@ -142,6 +109,40 @@ TEST_F(GmServerHandshakeTest, OnlyAServerMinimumAboveTheClientVersionRaisesUpdat
         StepSeconds(0.1);
         EXPECT_EQ(raised, expected);
         EXPECT_EQ(log.Contains("Min Client Version requirement does NOT satisfied!"), expected == 1);
+    }
+}
+
+TEST_F(GmServerHandshakeTest, AnOfflineStartOpensTheGateAtOnceAndALaterHandshakeUpdatesTheSettings) {
+    WriteGameJson(R"({"settings": {"k": 5}})");
+    StartServer();
+    for (bool storedCopy : {false, true}) {
+        SCOPED_TRACE(storedCopy ? "with a stored copy" : "without a stored copy");
+        Relaunch();
+        engine::Preferences::DeleteAll();
+        if (storedCopy) engine::Preferences::SetString("settings", R"({"k": 2})");
+        reachability = gmtest::NetworkReachability::NotReachable;
+        Boot();
+        std::vector<bool> readiness;
+        KesGm::RemoteSettings().Initialized.Add([&](bool ok) { readiness.push_back(ok); });
+        int gateRuns = 0;
+        KesGmControllerBase::DoAfterInitialized([&] { ++gateRuns; });
+        RemoteInt k("k", 0);
+
+        Step();  // the start handler: the handshake waits for a connection
+        EXPECT_EQ(KesGm::Status(), KesGm::InitializationStatus::WaitingToConnectInternet);
+        EXPECT_FALSE(KesGmControllerBase::IsInitialized()) << "readiness waits one fixed step";
+        StepSeconds(0.05);
+        EXPECT_TRUE(KesGmControllerBase::IsInitialized()) << log.Dump();
+        EXPECT_EQ(readiness, std::vector<bool>{storedCopy});
+        EXPECT_EQ(static_cast<int>(k), storedCopy ? 2 : 0);
+
+        // The connection comes back: the handshake goes out, and the provider is ready once more.
+        reachability = gmtest::NetworkReachability::ReachableViaLocalAreaNetwork;
+        ASSERT_TRUE(StepUntil([] { return KesGm::IsInitialized(); })) << log.Dump();
+        StepSeconds(0.05);
+        EXPECT_EQ(readiness, (std::vector<bool>{storedCopy, true}));
+        EXPECT_EQ(static_cast<int>(k), 5);
+        EXPECT_EQ(gateRuns, 1) << "the gate opens once";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,13 +18,17 @@
 
 #include "engine/net/web_requests.h"
 #include "engine/prefs/preferences.h"
+#include "engine/scene/game_object.h"
 #include "framework/gm/date_time_extensions.h"
+#include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
+#include "framework/gm/kes_gm_controller.h"
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/utils/kes_log.h"
+#include "server/gm_server.h"
 #include "server/tls_identity.h"
 #include "support/runtime_fixture.h"
 
@@ -46,6 +51,7 @@ inline void ResetClient() {
     KestroUtils::InternetConnectionController::Reset();
     KestroUtils::DateTimeExtensions::SetUtcNowSource({});
     KestroGM::KesGmServerSettings::Use(std::nullopt);
+    KestroUtils::DisplaySettings::Reset();
 }
 
 class GmClientTest : public testing_support::RuntimeTest {
@@ -113,6 +119,39 @@ protected:
 
     fs::path dir;
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+};
+
+/// The real local GM server over a folder of the test, and the scene's boot controller that talks to it.
+class GmLocalServerTest : public GmClientTest {
+protected:
+    void SetUp() override {
+        GmClientTest::SetUp();
+        serverDir = dir / "gm-server";
+        fs::create_directories(serverDir);
+    }
+    void TearDown() override {
+        server.reset();
+        GmClientTest::TearDown();
+    }
+    void WriteGameJson(const std::string& text) { std::ofstream(serverDir / "game.json") << text; }
+    void StartServer() {
+        server = std::make_unique<gmserver::GmServer>(gmserver::GmServerOptions{serverDir, 0, {}});
+        server->Start();
+    }
+    /// Reads the server's client settings file as the app does and boots the scene's controller.
+    void Boot() {
+        std::string error;
+        auto settings = KestroGM::KesGmServerSettings::Load(serverDir / "client-gm.json", error);
+        ASSERT_TRUE(settings) << error;
+        ASSERT_TRUE(KestroGM::KesGmServerSettings::Use(settings));
+        engine::GameObject::Create("KesGmController")->AddComponent<KestroGames::KesGmController>();
+    }
+    bool StepUntilGateOpens() {
+        return StepUntil([] { return KestroGM::KesGmControllerBase::IsInitialized(); });
+    }
+
+    fs::path serverDir;
+    std::unique_ptr<gmserver::GmServer> server;
 };
 
 /// An HTTPS peer on 127.0.0.1 that answers /tracker/initialize as the test scripts it.
