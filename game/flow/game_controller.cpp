@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "framework/analytics/kes_analytics_controller.h"
+#include "framework/gm/kes_gm.h"
+#include "framework/gm/kes_gm_player_progress.h"
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/navigation/nav.h"
 #include "framework/utils/readiness_gate.h"
@@ -73,7 +75,8 @@ void GameController::LoadMiniGame() {
 
 void GameController::OnGameStarted() {
     InGameController::GameStarted.Remove(this, &GameController::OnGameStarted);
-    // The GM client's progress step starts here once the client is part of the build.
+    // No boot controller (a scene without GM) means no progress to track.
+    if (auto* progress = KestroGM::KesGm::PlayerProgress()) progress->StartProgress();
 }
 
 void GameController::OnGameEnded(bool success) {
@@ -83,6 +86,7 @@ void GameController::OnGameEnded(bool success) {
         KestroAnalytics::KesAnalyticsController::ReportFirstLevelCompleted();
         data.SetFirstLevelCompleted(true);
     }
+    if (auto* progress = KestroGM::KesGm::PlayerProgress()) progress->StopProgress(success ? 1 : 0);
     if (success && data.PlayerLevel() < std::numeric_limits<int32_t>::max())
         data.SetPlayerLevel(data.PlayerLevel() + 1);
     if (InGameController* inGame = InGameController::Instance()) inGame->Dispose();

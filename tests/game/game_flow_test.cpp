@@ -6,7 +6,9 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
 #include "framework/analytics/kes_analytics_controller.h"
+#include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
+#include "framework/gm/kes_gm_player_progress.h"
 #include "framework/navigation/nav.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
@@ -110,6 +112,8 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_EQ(started, 0) << "the level is set up behind the covered screen";
     StepSeconds(0.4);
     EXPECT_EQ(started, 1);
+    ASSERT_NE(KestroGM::KesGm::PlayerProgress(), nullptr);
+    EXPECT_TRUE(KestroGM::KesGm::PlayerProgress()->IsRunning("L001")) << "the level's progress step runs";
     EXPECT_TRUE(log.Contains("End TRANSITION"));
     EXPECT_EQ(CurrentLevelName(), "Level_Meadow");
     EXPECT_EQ(RenderSettings::Skybox, engine::Color(0x8F / 255.0f, 0xD3 / 255.0f, 1.0f, 1.0f));
@@ -152,6 +156,7 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward);
     StepSeconds(1.1);
     EXPECT_EQ(ended, std::vector<bool>{true});
+    EXPECT_FALSE(KestroGM::KesGm::PlayerProgress()->IsRunning("L001")) << "stopped with the game's end";
     EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
     EXPECT_EQ(firstLevelReports, 1);
     EXPECT_TRUE(PlayerData::Instance().FirstLevelCompleted());
