@@ -6,8 +6,8 @@
 
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
-#include "framework/gm/kes_gm_player_progress.h"
 #include "framework/gm/kes_gm_controller_base.h"
+#include "framework/gm/kes_gm_player_progress.h"
 #include "framework/navigation/nav.h"
 #include "framework/utils/readiness_gate.h"
 #include "game/flow/crossfade_behaviour.h"
