@@ -111,10 +111,7 @@ TEST_F(GameSceneWindowTest, EachLevelShowsItsPlatformUnderItsOwnSkyWithTheLevelL
         ASSERT_EQ(shot.width, 540);
         ASSERT_EQ(shot.height, 960);
 
-        std::set<uint32_t> colours;
-        for (size_t i = 0; i < shot.rgba.size(); i += 4 * 5)
-            colours.insert(uint32_t(shot.rgba[i]) << 16 | uint32_t(shot.rgba[i + 1]) << 8 | shot.rgba[i + 2]);
-        EXPECT_GT(colours.size(), 20u) << "sky, the lit platform and its sides, the label";
+        EXPECT_GT(DistinctColours(shot, 5), 20u) << "sky, the lit platform and its sides, the label";
         auto sky = [&](int r, int g, int b) { return Near(r, g, b, c.sky); };
         EXPECT_EQ(CountIn(shot, {0, 900, 40, 40}, sky), 1600) << "the top corner is the level's sky";
         EXPECT_EQ(CountIn(shot, {250, 460, 40, 40}, sky), 0) << "the platform fills the middle";

@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/window/window_app.h"
@@ -53,6 +55,13 @@ protected:
     const Capture& Shot() {
         app->RunFrame(1.0f / 60.0f, true);
         return app->LastCapture();
+    }
+    /// How many different colours a sample of every `stride`-th pixel holds.
+    static size_t DistinctColours(const Capture& c, size_t stride) {
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < c.rgba.size(); i += 4 * stride)
+            colours.insert(uint32_t(c.rgba[i]) << 16 | uint32_t(c.rgba[i + 1]) << 8 | c.rgba[i + 2]);
+        return colours.size();
     }
     /// Pixels inside a screen rectangle (origin bottom-left) that pass `pred`.
     template <class P>

@@ -68,10 +68,7 @@ TEST_F(WindowTest, TheDemoSceneRendersAFrameOfManyColoursAtTheWindowSize) {
     const Capture& c = Shot();
     EXPECT_EQ(c.width, 540);
     EXPECT_EQ(c.height, 960);
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i < c.rgba.size(); i += 4 * 7)
-        colours.insert(uint32_t(c.rgba[i]) << 16 | uint32_t(c.rgba[i + 1]) << 8 | c.rgba[i + 2]);
-    EXPECT_GT(colours.size(), 50u) << "sky, platform, lit characters, shadows and the interface";
+    EXPECT_GT(DistinctColours(c, 7), 50u) << "sky, platform, lit characters, shadows and the interface";
     // The top corner is sky.
     EXPECT_EQ(CountIn(c, {0, 940, 20, 20}, [](int r, int g, int b) { return b > 200 && r < 180 && g > 150; }),
               400);
