@@ -18,8 +18,10 @@
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/confetti_behaviour.h"
+#include "game/ui/country_flags_container.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/leaderboard_database.h"
 #include "game/ui/loading_panel.h"
 
 namespace Game::Scripts {
@@ -47,6 +49,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::InGamePanel>();
     ComponentRegistry::Register<UI::GameOverPanel>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
+    ComponentRegistry::Register<Models::Leaderboards::CountryFlagsContainer>();
+    ComponentRegistry::Register<CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase>();
 }
 
 }  // namespace Game::Scripts
