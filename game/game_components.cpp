@@ -15,7 +15,11 @@
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
-#include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/barrier_behaviour.h"
+#include "game/level_objects/collectables.h"
+#include "game/level_objects/color_set_changer.h"
+#include "game/level_objects/plates_ball_behaviour.h"
+#include "game/level_objects/spawn_controller.h"
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/country_flags_container.h"
@@ -44,7 +48,15 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Characters::CharacterSpawner>();
     ComponentRegistry::Register<Characters::CharacterHolderController>();
     ComponentRegistry::Register<LevelObjects::SpawnPointBehaviour>();
-    ComponentRegistry::Register<LevelObjects::BaseInteractableBehaviour>();
+    ComponentRegistry::Register<LevelObjects::HamburgerBehaviour>();
+    ComponentRegistry::Register<LevelObjects::PizzaBehaviour>();
+    ComponentRegistry::Register<LevelObjects::BroccoliBehaviour>();
+    ComponentRegistry::Register<LevelObjects::CarrotBehaviour>();
+    ComponentRegistry::Register<LevelObjects::WallBehaviour>();
+    ComponentRegistry::Register<LevelObjects::PlatesBallBehaviour>();
+    ComponentRegistry::Register<LevelObjects::BarrierBehaviour>();
+    ComponentRegistry::Register<LevelObjects::ColorSetChanger>();
+    ComponentRegistry::Register<LevelObjects::SpawnController>();
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
     ComponentRegistry::Register<UI::GameOverPanel>();

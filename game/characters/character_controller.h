@@ -1,8 +1,10 @@
 #pragma once
 // A character of the match: the player's or an enemy's. Its movement, jumps and damage come with its
-// own behaviour; the match relies only on what is here.
+// own behaviour; the match and the level objects rely only on what is here.
 #include "engine/core/event.h"
 #include "engine/scene/component.h"
+#include "game/characters/char_state.h"
+#include "game/flow/game_config.h"
 
 namespace Game::Scripts::Characters {
 
@@ -13,12 +15,26 @@ public:
     /// Raised once, when the character is eliminated.
     engine::Event<CharacterController*> Eliminated;
     bool IsEliminated() const { return _isEliminated; }
+    CharState State() const { return _state; }
+    /// The upgrade level, 0 to GameConfig::MaxUpgradeLevel.
+    int Level() const { return _level; }
 
     virtual void Initialize() {}
     virtual void Dispose() {}
+    /// One upgrade level up or down, within the bounds.
+    virtual void Upgrade() {
+        if (_level < GameConfig::MaxUpgradeLevel) ++_level;
+    }
+    virtual void Downgrade() {
+        if (_level > 0) --_level;
+    }
+    virtual void Move() { _state = CharState::Moving; }
+    virtual void Stop() { _state = CharState::Waiting; }
 
 protected:
     bool _isEliminated = false;
+    CharState _state = CharState::Waiting;
+    int _level = 0;
 };
 
 }  // namespace Game::Scripts::Characters

@@ -5,6 +5,7 @@
 
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
+#include "engine/ui/sprite_atlas.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
@@ -310,6 +311,10 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
         if (entry.path().extension() != ".json") continue;
         std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
         if (path.rfind("Scenes/", 0) == 0) continue;
+        if (path.rfind("flags/", 0) == 0) {  // a sprite atlas's index, not a template
+            EXPECT_FALSE(engine::SpriteAtlas::Load(path).empty()) << path << "\n" << log.Dump();
+            continue;
+        }
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
     }
     for (const char* name : {"Meadow", "Desert", "Glacier"}) {
