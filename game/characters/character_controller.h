@@ -28,6 +28,13 @@ public:
     virtual void Downgrade() {
         if (_level > 0) --_level;
     }
+    /// Out of the match: raises Eliminated once.
+    virtual void Eliminate() {
+        if (_isEliminated) return;
+        _isEliminated = true;
+        _state = CharState::Eliminated;
+        Eliminated.Raise(this);
+    }
     virtual void Move() { _state = CharState::Moving; }
     virtual void Stop() { _state = CharState::Waiting; }
 

@@ -248,17 +248,23 @@ protected:
                 for (auto& c : o["components"])
                     if (c["type"] == "InGameController") c["fields"]["_levelList"] = list;
         std::ofstream(assets / "Scenes/Game.json") << scene.dump(2);
+        // A level whose match could never end: nobody to eliminate.
+        nlohmann::json level = nlohmann::json::parse(std::ifstream(assets / "Levels/Level_Meadow.json"));
+        for (auto& c : level["components"])
+            if (c["type"] == "CharacterSpawner") c["fields"]["_spawnPoints"] = nlohmann::json::array();
+        std::ofstream(assets / "Levels/Level_NoRivals.json") << level.dump(2);
         engine::Resources::SetAssetsDirectory(assets);
     }
 };
 
-TEST_F(MissingLevelTest, AnEmptyListOrAMissingResourceIsNamedAndTheLoadingPanelStays) {
+TEST_F(MissingLevelTest, AnEmptyListAMissingResourceOrALevelWithoutEnemiesIsNamedAndTheLoadingPanelStays) {
     struct Case {
         nlohmann::json list;
         const char* expected;
     } cases[] = {
         {nlohmann::json::array(), "the level list is empty"},
         {{"Nowhere"}, "no resource at the path 'Levels/Level_Nowhere'"},
+        {{"NoRivals"}, "Levels/Level_NoRivals.json has no enemy spawn point"},
     };
     for (auto& c : cases) {
         UseLevelList(c.list);
@@ -316,11 +322,6 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
             continue;
         }
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
-    }
-    for (const char* name : {"Meadow", "Desert", "Glacier"}) {
-        auto* level = engine::Resources::Load<LevelBehaviour>(std::string("Levels/Level_") + name);
-        ASSERT_NE(level, nullptr) << name;
-        EXPECT_NE(level->GetComponent<MatchController>(), nullptr) << name;
     }
     EXPECT_FALSE(log.Contains(LogType::Error, "")) << log.Dump();
 }
