@@ -9,6 +9,8 @@
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
@@ -160,5 +162,42 @@ void BM_PhysicsStep(benchmark::State& state) {
     engine::Log::SetConsoleEnabled(true);
 }
 BENCHMARK(BM_PhysicsStep)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// One path across the first level, edge to edge around its bushes.
+void BM_NavPath(benchmark::State& state) {
+    MatchScene scene;
+    engine::NavMeshPath path;
+    size_t corners = 0;
+    for (auto _ : state) {
+        engine::NavMesh::CalculatePath({-6.5f, 0, -1}, {6.5f, 0, 1.5f}, engine::NavMesh::AllAreas, path);
+        corners += path.corners.size();
+    }
+    state.counters["corners"] = double(corners) / double(state.iterations());
+}
+BENCHMARK(BM_NavPath)->Unit(benchmark::kMicrosecond);
+
+// One frame of the crowd with N agents walking to random points of the first level.
+void BM_CrowdUpdate(benchmark::State& state) {
+    MatchScene scene;
+    std::vector<engine::NavMeshAgent*> agents;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        GameObject* o = GameObject::Create("Agent");
+        o->transform().SetPosition(OnPlatform(6));
+        agents.push_back(o->AddComponent<engine::NavMeshAgent>());
+    }
+    auto& nav = scene.runtime.navigation();
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % 120 == 0)
+            for (auto* a : agents) a->SetDestination(OnPlatform(6));
+        nav.Update(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(4)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

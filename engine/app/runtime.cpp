@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "engine/navigation/nav_mesh.h"
 #include "engine/net/web_requests.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/preferences.h"
@@ -20,6 +21,8 @@ Runtime::Runtime() : routines_(clock_), scene_(routines_) {
     FixedStepBegan.Add([this] { physics_->RestoreSimulatedPoses(); });
     FixedStepped.Add([this] { physics_->Step(clock_.FixedDeltaTime()); });
     FixedStepsEnded.Add([this] { physics_->WriteInterpolatedPoses(clock_.FixedStepFraction()); });
+    navigation_ = std::make_unique<NavigationWorld>(*this);
+    FixedStepsEnded.Add([this] { navigation_->Update(clock_.DeltaTime()); });
 }
 
 Runtime::~Runtime() {

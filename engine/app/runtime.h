@@ -16,6 +16,7 @@
 
 namespace engine {
 
+class NavigationWorld;
 class PhysicsWorld;
 
 class Runtime {
@@ -33,6 +34,7 @@ public:
     RoutineRunner& routines() { return routines_; }
     TweenManager& tweens() { return tweens_; }
     PhysicsWorld& physics() { return *physics_; }
+    NavigationWorld& navigation() { return *navigation_; }
 
     /// Steps one frame of `unscaledDt` seconds; real time advances by `realDt` (default: the same).
     void Step(float unscaledDt, std::optional<double> realDt = std::nullopt);
@@ -67,6 +69,7 @@ private:
     Scene scene_;
     TweenManager tweens_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<NavigationWorld> navigation_;
     bool paused_ = false;
     bool focused_ = true;
     bool quitRequested_ = false;

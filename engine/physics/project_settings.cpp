@@ -124,7 +124,8 @@ ProjectSettings& ProjectSettings::Current() {
     if (!g_settings) {
         g_settings = std::make_unique<ProjectSettings>();
         std::string error;
-        if (!Load(std::filesystem::path(BUMPA_ASSETS_DIR) / "ProjectSettings.json", error)) Log::Error(error);
+        if (!Load(std::filesystem::path(BUMPA_ASSETS_DIR) / "Settings" / "ProjectSettings.json", error))
+            Log::Error(error);
     }
     return *g_settings;
 }

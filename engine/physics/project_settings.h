@@ -1,6 +1,7 @@
 #pragma once
-// The project's physical settings, read once from assets/ProjectSettings.json: the 32 layer names, which
-// layer pairs collide, gravity, whether queries see triggers by default, and the navigation agent's size.
+// The project's physical settings, read once from assets/Settings/ProjectSettings.json: the 32 layer names,
+// which layer pairs collide, gravity, whether queries see triggers by default, and the navigation agent's
+// size.
 #include <array>
 #include <filesystem>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
@@ -53,6 +54,8 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<CapsuleCollider>();
     ComponentRegistry::Register<MeshCollider>();
     ComponentRegistry::Register<Rigidbody>();
+    ComponentRegistry::Register<NavMeshAgent>();
+    ComponentRegistry::Register<NavMeshSurface>();
     ComponentRegistry::Register<DirectionalLight>();
     ComponentRegistry::Register<ShadowCaster>();
     ComponentRegistry::Register<ParticleEffect>();
