@@ -1,5 +1,6 @@
 #include "game/level_objects/base_collectable_behaviour.h"
 
+#include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
 
@@ -10,6 +11,10 @@ using Characters::CharState;
 
 void BaseCollectableBehaviour::Configure(engine::Archive& a) {
     a.Field("Amount", Amount).Field("Destructable", Destructable).Field("IsBuffer", IsBuffer);
+}
+
+void BaseCollectableBehaviour::OnTriggerEnter(engine::Collider& other) {
+    CollectBy(other.gameObject());
 }
 
 bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {

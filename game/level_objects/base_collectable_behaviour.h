@@ -28,6 +28,9 @@ public:
     /// or a character that is not running, is ignored. True when it was collected.
     bool CollectBy(engine::GameObject& other);
 
+    /// The object's trigger reports whoever enters it.
+    void OnTriggerEnter(engine::Collider& other) override;
+
     void Configure(engine::Archive& a) override;
 
 protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
@@ -407,6 +409,37 @@ TEST_F(LevelObjectsTest, MaterialListsOfDifferentLengthsKeepTheTemplatesLook) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "Invalid material list"));
     EXPECT_EQ(b->Color(), engine::Color(0, 0, 0, 0));
     EXPECT_EQ(mesh->GetColor(), engine::Color::White());
+}
+
+TEST_F(LevelObjectsTest, AStrollThroughTheShippedItemsEatsFoodAndHitsTheWallAtEachEntry) {
+    // Points at x = 0, 10, 20, 30: a hamburger, broccoli, a wall; the character walks along x.
+    spawner->Begin(MakeLevel({false, false, false},
+                             {Kind(engine::Resources::Load<HamburgerBehaviour>("Items/Hamburger"), 1),
+                              Kind(engine::Resources::Load<BroccoliBehaviour>("Items/Broccoli"), 1),
+                              Kind(engine::Resources::Load<WallBehaviour>("Items/Wall"), 1)}));
+    ASSERT_EQ(Placed(), 3) << log.Dump();
+    TestCharacter* character = Character(2, true);
+    GameObject& body = character->gameObject();
+    body.AddComponent<engine::CapsuleCollider>()->SetRadius(0.3f);
+    body.AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    auto walkTo = [&](float x) {
+        for (int i = 0; i < 200 && body.transform().Position().x < x; ++i) {
+            body.transform().SetPosition(body.transform().Position() + engine::Vector3{0.1f, 0, 0});
+            runtime->Step(0.02f);
+        }
+    };
+    body.transform().SetPosition({-3, 0, 1});
+    walkTo(3);
+    EXPECT_EQ(character->Level(), 3) << "the hamburger";
+    EXPECT_FALSE(spawner->InteractablesSpawnPoints()[0].HasItem);
+    walkTo(13);
+    EXPECT_EQ(character->Level(), 2) << "the broccoli";
+    walkTo(23);
+    EXPECT_EQ(character->Level(), 1) << "the wall";
+    body.transform().SetPosition({17, 0, 1});
+    walkTo(23);
+    EXPECT_EQ(character->Level(), 0) << "the wall again, entered anew";
+    EXPECT_TRUE(spawner->InteractablesSpawnPoints()[2].HasItem) << "the wall stays";
 }
 
 }  // namespace
