@@ -44,6 +44,8 @@ void BumpaLevelBehaviour::Initialize(Action onInitialized) {
 }
 
 void BumpaLevelBehaviour::OnTutorialCompleted() {
+    // The stick was hidden behind the drag hint; from the first real drag on it shows where it steers.
+    if (InputController* input = InputController::Instance()) input->ToggleJoyStick(true);
     if (auto* match = _matchController.Get()) match->StartMatch();
 }
 

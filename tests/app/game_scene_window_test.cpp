@@ -163,6 +163,7 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
 TEST_F(GameSceneWindowTest, AClickOnTheClaimButtonReachesItThroughThePointerPathAndEndsTheGame) {
     BootToLevel();
     Controllers::TutorialController::Instance()->StopActiveTutorial();
+    Frames(1);
     auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
         Controllers::InGameController::Instance()->CurrentLevel());
     level->MatchController()->CompleteMatch(true);
