@@ -30,6 +30,13 @@ public:
     float DeadZone() const { return _deadZone; }
     void SetDeadZone(float d) { _deadZone = d < 0 ? 0 : (d > 1 ? 1 : d); }
 
+    /// Wires the ring and knob that a scene file configures, for sticks built in code; hides the ring.
+    void Wire(engine::RectTransform* background, engine::RectTransform* handle) {
+        _background = background;
+        _handle = handle;
+        if (background) background->gameObject().SetActive(false);
+    }
+
     void OnPointerDown(const engine::PointerEventData& d) override;
     void OnDrag(const engine::PointerEventData& d) override;
     void OnPointerUp(const engine::PointerEventData& d) override;

@@ -109,9 +109,10 @@ void InputController::OnDrag(const PointerEventData& data) {
     Vector3 world = engine::Quaternion::Euler(0, heading, 0) * Vector3{d.x, 0, d.y};
     if (!_active) return;
     if (_cachedEvent) {
-        Vector2 press = _cachedEvent->pressPosition;
+        // The cached begin may be an empty record (events came back on mid-press): this drag's own
+        // press position is the one to announce.
         _cachedEvent.reset();
-        DragBegin.Raise(Vector3{press.x, press.y, 0});
+        DragBegin.Raise(Vector3{data.pressPosition.x, data.pressPosition.y, 0});
     }
     Dragging.Raise(data.position, data.delta);
     DragInProgress.Raise(world, Vector3{d.x, d.y, 0});

@@ -62,6 +62,13 @@ public:
     /// Clears the pressed state and switches events off.
     void Reset();
     void ToggleJoyStick(bool toggle);
+    /// Wires the parts that a scene file configures, for scenes built in code.
+    void Wire(KestroUI::KesFloatingJoystick* joystick, engine::GameObject* joystickContent,
+              engine::Image* raycastCatcher) {
+        _joystick = joystick;
+        _joystickContent = joystickContent;
+        _raycastCatcher = raycastCatcher;
+    }
     bool JoyStickActive() const;
 
     void OnPointerDown(const PointerEventData& data) override;

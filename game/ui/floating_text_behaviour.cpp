@@ -43,7 +43,10 @@ void FloatingTextBehaviour::ChangedEarnedPop(int amount) {
     engine::Transform& t = label->transform();
     engine::TweenManager& tweens = engine::TweenManager::Current();
     if (_first) {
-        engine::Ref<FloatingTextBehaviour> self(this);
+        // The combo begins now, not when its fade-in ends: a fade-in still running when the text fades
+        // out would otherwise mark the next combo as a continuation, and it would stay invisible.
+        _first = false;
+        tweens.Kill(label);
         engine::Ref<KestroUI::KesWorldLabel> ref(label);
         tweens
             .To([ref] { return ref ? ref->Alpha() : 0.0f; },
@@ -51,10 +54,8 @@ void FloatingTextBehaviour::ChangedEarnedPop(int amount) {
                     if (ref) ref->SetAlpha(a);
                 },
                 1.0f, _tweenDuration)
-            .SetTarget(label)
-            .OnComplete([self] {
-                if (self) self->_first = false;
-            });
+            .SetTarget(label);
+        engine::DoKill(t);
         t.SetLocalPosition(_defaultPos);
     }
     _comboPop += amount;
@@ -81,6 +82,7 @@ void FloatingTextBehaviour::Update() {
             _timer = false;
             if (KestroUI::KesWorldLabel* label = _textEarnedPop.Get()) {
                 engine::Ref<KestroUI::KesWorldLabel> ref(label);
+                engine::TweenManager::Current().Kill(label);
                 engine::TweenManager::Current()
                     .To([ref] { return ref ? ref->Alpha() : 0.0f; },
                         [ref](float a) {
