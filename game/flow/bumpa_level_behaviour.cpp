@@ -46,6 +46,9 @@ void BumpaLevelBehaviour::Initialize(Action onInitialized) {
 void BumpaLevelBehaviour::OnTutorialCompleted() {
     // The stick was hidden behind the drag hint; from the first real drag on it shows where it steers.
     if (InputController* input = InputController::Instance()) input->ToggleJoyStick(true);
+    // The match is on: the follow shot trails the player through the level's camera target.
+    if (auto* target = _cameraTarget.Get())
+        CameraController::ChangeCamera(CameraType::FollowCamera, &target->transform());
     if (auto* match = _matchController.Get()) match->StartMatch();
 }
 
@@ -54,7 +57,10 @@ void BumpaLevelBehaviour::OnMatchEnded(bool success) {
 }
 
 void BumpaLevelBehaviour::Complete(bool isSuccess, float delayTime) {
-    CameraController::ChangeCamera(CameraType::FinishCamera);
+    if (auto* target = _cameraTarget.Get())
+        CameraController::ChangeCamera(CameraType::FinishCamera, &target->transform());
+    else
+        CameraController::ChangeCamera(CameraType::FinishCamera);
     LevelBehaviour::Complete(isSuccess, delayTime);
 }
 
