@@ -14,6 +14,7 @@
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
+#include "game/input/tutorial_base.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/barrier_behaviour.h"
 #include "game/level_objects/collectables.h"
@@ -23,10 +24,14 @@
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/country_flags_container.h"
+#include "game/ui/floating_text_behaviour.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/indicator_behaviour.h"
 #include "game/ui/leaderboard_database.h"
 #include "game/ui/loading_panel.h"
+#include "game/ui/success_words_element.h"
+#include "plugins/pool/orv_object_pool_manager.h"
 
 namespace Game::Scripts {
 
@@ -63,6 +68,14 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
     ComponentRegistry::Register<Models::Leaderboards::CountryFlagsContainer>();
     ComponentRegistry::Register<CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase>();
+    ComponentRegistry::Register<UI::SuccessWordsElement>();
+    ComponentRegistry::Register<UI::FloatingTextBehaviour>();
+    ComponentRegistry::Register<UI::IndicatorBehaviour>();
+    ComponentRegistry::Register<UI::PulseBehaviour>();
+    ComponentRegistry::Register<Tutorials::TapTutorial>();
+    ComponentRegistry::Register<Tutorials::HoldTutorial>();
+    ComponentRegistry::Register<Tutorials::DragTutorial>();
+    ComponentRegistry::Register<Plugins::OrvObjectPool::OrvObjectPoolManager>();
 }
 
 }  // namespace Game::Scripts

@@ -7,6 +7,7 @@
 #include "game/flow/in_game_controller.h"
 #include "game/level_objects/base_squishable_behaviour.h"
 #include "game/level_objects/collectables.h"
+#include "plugins/pool/orv_object_pool_manager.h"
 
 namespace Game::Scripts::LevelObjects {
 
@@ -107,7 +108,9 @@ void SpawnController::Spawn(PoolingObjectsCounts& kind) {
         }
     if (!point) return;
 
-    BaseInteractableBehaviour* item = engine::Instantiate(*original, ItemsParent());
+    BaseInteractableBehaviour* item =
+        Plugins::OrvObjectPool::OrvObjectPoolManager::Spawn(original, ItemsParent());
+    if (!item) return;
     engine::Vector3 at = point->PointTransform ? point->PointTransform->Position() : engine::Vector3{};
     item->transform().SetPosition({at.x, _itemHeight, at.z});
     point->HasItem = true;
@@ -129,7 +132,7 @@ void SpawnController::Recycle(BaseInteractableBehaviour* object) {
         p.HasItem = false;
         auto it = _respawnDictionary.find(object->TypeName());
         if (it != _respawnDictionary.end()) --it->second;
-        engine::Destroy(&object->gameObject());
+        Plugins::OrvObjectPool::OrvObjectPoolManager::Recycle(object);
         return;
     }
 }
@@ -146,30 +149,30 @@ int SpawnController::CountedObjects(const std::string& kind) const {
 
 void SpawnController::GetInteractables(bool includeReserved,
                                        std::vector<BaseInteractableBehaviour*>& out) const {
-    GetOfKind(includeReserved, out);
+    GetOfKind<BaseInteractableBehaviour>(includeReserved, out);
 }
 
 std::vector<BaseInteractableBehaviour*> SpawnController::GetInteractables(bool includeReserved) const {
     std::vector<BaseInteractableBehaviour*> out;
-    GetOfKind(includeReserved, out);
+    GetOfKind<BaseInteractableBehaviour>(includeReserved, out);
     return out;
 }
 
 std::vector<FastFoodBehaviour*> SpawnController::GetFastFoods(bool includeReserved) const {
     std::vector<FastFoodBehaviour*> out;
-    GetOfKind(includeReserved, out);
+    GetOfKind<FastFoodBehaviour>(includeReserved, out);
     return out;
 }
 
 std::vector<VegetableBehaviour*> SpawnController::GetVegetables(bool includeReserved) const {
     std::vector<VegetableBehaviour*> out;
-    GetOfKind(includeReserved, out);
+    GetOfKind<VegetableBehaviour>(includeReserved, out);
     return out;
 }
 
 std::vector<BaseSquishableBehaviour*> SpawnController::GetSquishables(bool includeReserved) const {
     std::vector<BaseSquishableBehaviour*> out;
-    GetOfKind(includeReserved, out);
+    GetOfKind<BaseSquishableBehaviour>(includeReserved, out);
     return out;
 }
 

@@ -41,8 +41,8 @@ public:
     /// forms reuse the caller's list (cleared first), so a caller that keeps one allocates nothing.
     void GetInteractables(bool includeReserved, std::vector<BaseInteractableBehaviour*>& out) const;
     std::vector<BaseInteractableBehaviour*> GetInteractables(bool includeReserved) const;
-    template <class T>
-    void GetOfKind(bool includeReserved, std::vector<T*>& out) const {
+    template <class T, class U>
+    void GetOfKind(bool includeReserved, std::vector<U*>& out) const {
         out.clear();
         for (const SpawnPointData& p : _points)
             if (auto* item = dynamic_cast<T*>(p.BaseInteractableBehaviour.Get()))
@@ -52,7 +52,7 @@ public:
     std::vector<VegetableBehaviour*> GetVegetables(bool includeReserved) const;
     std::vector<BaseSquishableBehaviour*> GetSquishables(bool includeReserved) const;
 
-    /// Takes a placed object back to the pool and frees its point; an object at no point, or any
+    /// Takes a placed object back to the object pool and frees its point; an object at no point, or any
     /// object once the level has completed, stays where it is.
     void Recycle(BaseInteractableBehaviour* baseInteractableBehaviour);
 

@@ -145,8 +145,11 @@ TEST_F(LevelObjectsTest, ARunningCharacterGrowsOrShrinksAndFoodVanishesWhileWall
         ASSERT_NE(item, nullptr);
         item->Reserve();
         int destroyed = 0, collected = 0;
-        item->Destroyed.Add([&](BaseInteractableBehaviour*) { ++destroyed; });
-        item->Collected.Add([&](BaseCollectableBehaviour*) { ++collected; });
+        // Pooled objects come back for the next case: the handlers go with this one.
+        engine::ScopedConnection onDestroyed(
+            item->Destroyed, item->Destroyed.Add([&](BaseInteractableBehaviour*) { ++destroyed; }));
+        engine::ScopedConnection onCollected(
+            item->Collected, item->Collected.Add([&](BaseCollectableBehaviour*) { ++collected; }));
 
         TestCharacter* character = Character(c.level, c.running);
         EXPECT_EQ(item->CollectBy(character->gameObject()), c.running);
@@ -332,7 +335,8 @@ TEST_F(LevelObjectsTest, ABallBurstsUnderAJumperOfItsLevelAndSurvivesALighterOne
         EXPECT_EQ(placed->Level(), 2);
         EXPECT_TRUE(placed->CanBeJumpedOn());
         int destroyed = 0;
-        placed->Destroyed.Add([&](BaseInteractableBehaviour*) { ++destroyed; });
+        engine::ScopedConnection onDestroyed(
+            placed->Destroyed, placed->Destroyed.Add([&](BaseInteractableBehaviour*) { ++destroyed; }));
 
         auto* jumper = GameObject::Create("Jumper")->AddComponent<TestJumper>();
         jumper->level = jumperLevel;
