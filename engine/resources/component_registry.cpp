@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "engine/animation/animator.h"
+#include "engine/animation/skeleton.h"
+#include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/mesh_renderer.h"
@@ -49,6 +52,9 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<DirectionalLight>();
     ComponentRegistry::Register<ShadowCaster>();
     ComponentRegistry::Register<ParticleEffect>();
+    ComponentRegistry::Register<Skeleton>();
+    ComponentRegistry::Register<SkinnedMeshRenderer>();
+    ComponentRegistry::Register<Animator>();
 }
 
 }  // namespace engine
