@@ -15,7 +15,8 @@ Quaternion FromToRotation(Vector3 from, Vector3 to);
 /// goal; the bend turns towards `hint` by `hintWeight` (when `hint` is given), and the tip turns towards
 /// `goalRotation` by `rotationWeight`. The bones below `upper` are taken to be unscaled.
 void SolveTwoBoneIk(Transform& upper, Transform& lower, Transform& end, Vector3 goal, float weight,
-                    const Vector3* hint, float hintWeight, Quaternion goalRotation = {}, float rotationWeight = 0);
+                    const Vector3* hint, float hintWeight, Quaternion goalRotation = {},
+                    float rotationWeight = 0);
 
 /// The same on world poses the caller already knows: `parentRotation` is the upper bone's parent's world
 /// rotation, `upperPosition` the upper bone's world position, and the locals are the bones' own (positions
