@@ -2,7 +2,9 @@
 // A character of the match: the player's or an enemy's. Its movement, jumps and damage come with its
 // own behaviour; the match and the level objects rely only on what is here.
 #include "engine/core/event.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/scene/transform.h"
 #include "game/characters/char_state.h"
 #include "game/flow/game_config.h"
 
@@ -23,6 +25,10 @@ public:
 
     virtual void Initialize() {}
     virtual void Dispose() {}
+    /// True for the player's own character.
+    virtual bool IsPlayer() const { return false; }
+    /// Where a character that jumps onto this one is seated; its body moves it with the body's shape.
+    engine::Transform* SittingPoint() const { return _sittingPoint.Get(); }
     /// One upgrade level up or down, within the bounds.
     virtual void Upgrade() {
         if (_level < GameConfig::MaxUpgradeLevel) ++_level;
@@ -40,10 +46,13 @@ public:
     virtual void Move() { _state = CharState::Moving; }
     virtual void Stop() { _state = CharState::Waiting; }
 
+    void Configure(engine::Archive& a) override { a.Field("_sittingPoint", _sittingPoint); }
+
 protected:
     bool _isEliminated = false;
     CharState _state = CharState::Waiting;
     int _level = 0;
+    engine::Ref<engine::Transform> _sittingPoint;
 };
 
 }  // namespace Game::Scripts::Characters

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/animation/animator_controller.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
 #include "engine/ui/sprite_atlas.h"
@@ -324,6 +325,11 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
         if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
         if (path.rfind("flags/", 0) == 0) {  // a sprite atlas's index, not a template
             EXPECT_FALSE(engine::SpriteAtlas::Load(path).empty()) << path << "\n" << log.Dump();
+            continue;
+        }
+        if (path.rfind("Animations/", 0) == 0) continue;  // clips, read by the controllers that name them
+        if (path.rfind("Animators/", 0) == 0) {
+            EXPECT_NE(engine::AnimatorController::Load(path), nullptr) << path << "\n" << log.Dump();
             continue;
         }
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
