@@ -18,9 +18,11 @@
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/confetti_behaviour.h"
+#include "game/ui/currency_element.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
 #include "game/ui/loading_panel.h"
+#include "game/ui/moving_coin_animator.h"
 
 namespace Game::Scripts {
 
@@ -46,6 +48,9 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
     ComponentRegistry::Register<UI::GameOverPanel>();
+    ComponentRegistry::Register<UI::RewardedButtonBehaviour>();
+    ComponentRegistry::Register<UI::CurrencyElement>();
+    ComponentRegistry::Register<UI::MovingCoinAnimator>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
 }
 
