@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/mesh_renderer.h"
@@ -46,6 +49,13 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<EventSystem>();
     ComponentRegistry::Register<MeshRenderer>();
     ComponentRegistry::Register<Camera>();
+    ComponentRegistry::Register<BoxCollider>();
+    ComponentRegistry::Register<SphereCollider>();
+    ComponentRegistry::Register<CapsuleCollider>();
+    ComponentRegistry::Register<MeshCollider>();
+    ComponentRegistry::Register<Rigidbody>();
+    ComponentRegistry::Register<NavMeshAgent>();
+    ComponentRegistry::Register<NavMeshSurface>();
     ComponentRegistry::Register<DirectionalLight>();
     ComponentRegistry::Register<ShadowCaster>();
     ComponentRegistry::Register<ParticleEffect>();

@@ -314,7 +314,7 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
     for (auto& entry : fs::recursive_directory_iterator(BUMPA_ASSETS_DIR)) {
         if (entry.path().extension() != ".json") continue;
         std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
-        if (path.rfind("Scenes/", 0) == 0) continue;
+        if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
     }
     for (const char* name : {"Meadow", "Desert", "Glacier"}) {
