@@ -17,10 +17,13 @@
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_point_behaviour.h"
+#include "game/ui/common_overlays.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/currency_element.h"
 #include "game/ui/game_over_panel.h"
+#include "game/ui/idfa_authorization_overlay.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/kes_button.h"
 #include "game/ui/loading_panel.h"
 #include "game/ui/moving_coin_animator.h"
 
@@ -51,6 +54,16 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::RewardedButtonBehaviour>();
     ComponentRegistry::Register<UI::CurrencyElement>();
     ComponentRegistry::Register<UI::MovingCoinAnimator>();
+    namespace Common = KestroTemplates::UI::Common::Scripts;
+    namespace Ad = KestroTemplates::UI::Ad::Scripts;
+    ComponentRegistry::Register<Common::KesButton>();
+    ComponentRegistry::Register<Common::NoInternetOverlay>();
+    ComponentRegistry::Register<Common::LoadingOverlay>();
+    ComponentRegistry::Register<Common::ConsentOverlay>();
+    ComponentRegistry::Register<Common::UpdateRequiredPopup>();
+    ComponentRegistry::Register<Common::IDFAAuthorizationOverlay>();
+    ComponentRegistry::Register<Ad::AdsNotReadyOverlay>();
+    ComponentRegistry::Register<Ad::AdUiController>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
 }
 
