@@ -9,6 +9,7 @@
 #include "engine/render/directional_light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -56,6 +57,8 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<Rigidbody>();
     ComponentRegistry::Register<NavMeshAgent>();
     ComponentRegistry::Register<NavMeshSurface>();
+    ComponentRegistry::Register<VirtualCamera>();
+    ComponentRegistry::Register<CameraBrain>();
     ComponentRegistry::Register<DirectionalLight>();
     ComponentRegistry::Register<ShadowCaster>();
     ComponentRegistry::Register<ParticleEffect>();
