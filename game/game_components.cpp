@@ -14,18 +14,23 @@
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
+#include "game/input/tutorial_base.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/currency_element.h"
+#include "game/ui/floating_text_behaviour.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/idfa_authorization_overlay.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/indicator_behaviour.h"
 #include "game/ui/kes_button.h"
 #include "game/ui/loading_panel.h"
 #include "game/ui/moving_coin_animator.h"
+#include "game/ui/success_words_element.h"
+#include "plugins/pool/orv_object_pool_manager.h"
 
 namespace Game::Scripts {
 
@@ -65,6 +70,14 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Ad::AdsNotReadyOverlay>();
     ComponentRegistry::Register<Ad::AdUiController>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
+    ComponentRegistry::Register<UI::SuccessWordsElement>();
+    ComponentRegistry::Register<UI::FloatingTextBehaviour>();
+    ComponentRegistry::Register<UI::IndicatorBehaviour>();
+    ComponentRegistry::Register<UI::PulseBehaviour>();
+    ComponentRegistry::Register<Tutorials::TapTutorial>();
+    ComponentRegistry::Register<Tutorials::HoldTutorial>();
+    ComponentRegistry::Register<Tutorials::DragTutorial>();
+    ComponentRegistry::Register<Plugins::OrvObjectPool::OrvObjectPoolManager>();
 }
 
 }  // namespace Game::Scripts

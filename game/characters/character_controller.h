@@ -12,6 +12,8 @@ public:
 
     /// Raised once, when the character is eliminated.
     engine::Event<CharacterController*> Eliminated;
+    /// Points shown by the floating combo text; nothing in the characters raises it.
+    static inline engine::Event<int> PointEarned;
     bool IsEliminated() const { return _isEliminated; }
 
     virtual void Initialize() {}

@@ -83,6 +83,7 @@ protected:
     /// Ends the match of the current level and claims the reward; returns the reward.
     int PlayOut(bool success) {
         TutorialController::Instance()->StopActiveTutorial();  // the drag gesture
+        Step();
         auto* level =
             static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
         level->MatchController()->CompleteMatch(success);
@@ -121,13 +122,17 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     StepSeconds(0.6);
     EXPECT_EQ(ActivePanel(), "InGamePanel");
     EXPECT_FALSE(CrossfadeBehaviour::Instance()->gameObject().ActiveSelf()) << "the fade has lifted";
-    EXPECT_EQ(TutorialController::Instance()->ActiveText(), "Drag To Move");
+    auto* hint = TutorialController::Instance()->ActiveTutorial();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->gameObject().ActiveInHierarchy());
+    EXPECT_EQ(hint->Text->GetText(), "Drag To Move");
     EXPECT_FALSE(InputController::Instance()->JoyStickActive());
     EXPECT_EQ(scene().FindFirstActive<CameraController>()->ActiveCameraType(), CameraType::StartCamera);
 
     // The drag gesture starts the match; its end completes the level 2 s of real time later, even with
     // the game stopped, and the panel comes 1 s of game time after that.
     TutorialController::Instance()->StopActiveTutorial();
+    Step();  // the hint closes at its next check
     EXPECT_TRUE(log.Contains("Match started"));
     auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
     clock().SetTimeScale(0);
