@@ -2,6 +2,11 @@
 
 #include "engine/resources/component_registry.h"
 #include "framework/framework_components.h"
+#include "game/bodies/gigi_body_behaviour.h"
+#include "game/bodies/ik_swap_behaviour.h"
+#include "game/bodies/ken_body_behaviour.h"
+#include "game/bodies/models/body_models.h"
+#include "game/bodies/poly_ik.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/character_spawner.h"
@@ -37,6 +42,7 @@ namespace Game::Scripts {
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
     KestroUtils::RegisterFrameworkComponents();
+    Bodies::RegisterBodyModels();
 
     ComponentRegistry::Register<Controllers::GameController>();
     ComponentRegistry::Register<Controllers::InGameController>();
@@ -49,6 +55,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::CrossfadeBehaviour>();
     ComponentRegistry::Register<Behaviours::SkyboxCamera>();
     ComponentRegistry::Register<Characters::CharacterController>();
+    ComponentRegistry::Register<Bodies::GigiBodyBehaviour>();
+    ComponentRegistry::Register<Bodies::KenBodyBehaviour>();
+    ComponentRegistry::Register<Bodies::PolyIk>();
+    ComponentRegistry::Register<Bodies::IkSwapBehaviour>();
     ComponentRegistry::Register<Characters::CharacterSpawner>();
     ComponentRegistry::Register<Characters::CharacterHolderController>();
     ComponentRegistry::Register<LevelObjects::SpawnPointBehaviour>();

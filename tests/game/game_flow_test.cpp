@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/animation/animator_controller.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
 #include "framework/analytics/kes_analytics_controller.h"
@@ -320,6 +321,11 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
         if (entry.path().extension() != ".json") continue;
         std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
         if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
+        if (path.rfind("Animations/", 0) == 0) continue;  // clips, read by the controllers that name them
+        if (path.rfind("Animators/", 0) == 0) {
+            EXPECT_NE(engine::AnimatorController::Load(path), nullptr) << path << "\n" << log.Dump();
+            continue;
+        }
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
     }
     for (const char* name : {"Meadow", "Desert", "Glacier"}) {
