@@ -33,11 +33,6 @@ int Clock::TakeFixedSteps() {
     return n;
 }
 
-float Clock::FixedStepFraction() const {
-    if (fixedDeltaTime_ <= 0) return 0;
-    return static_cast<float>(std::clamp(accumulator_ / fixedDeltaTime_, 0.0, 1.0));
-}
-
 void Clock::SetInFixedStep(bool on) {
     inFixedStep_ = on;
     if (on) fixedTime_ += fixedDeltaTime_;

@@ -17,6 +17,11 @@ public:
     double RealtimeSinceStartup() const { return realtime_; }
     double FixedTime() const { return fixedTime_; }
     float FixedDeltaTime() const { return fixedDeltaTime_; }
+    /// How far the frame has come towards the next fixed step, 0..1 (what interpolation blends by).
+    float FixedStepFraction() const {
+        float f = float(accumulator_ / fixedDeltaTime_);
+        return f < 0 ? 0 : (f > 1 ? 1 : f);
+    }
     void SetFixedDeltaTime(float dt) { fixedDeltaTime_ = dt > 0 ? dt : fixedDeltaTime_; }
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
@@ -30,9 +35,6 @@ public:
     /// drops the rest, so fixed time falls behind instead of each slow frame making the next one slower.
     float MaximumAllowedTimestep() const { return maximumAllowedTimestep_; }
     void SetMaximumAllowedTimestep(float s) { maximumAllowedTimestep_ = s > 0 ? s : maximumAllowedTimestep_; }
-    /// How far the frame is between the last fixed step and the next one (0..1): the weight of the newer
-    /// of the last two fixed poses when drawing interpolated transforms.
-    float FixedStepFraction() const;
 
     // Driven by the runtime's frame loop.
     void BeginFrame(float unscaledDt, double realDt);

@@ -21,6 +21,7 @@ namespace engine {
 
 class Archive;
 class Collider;
+struct Collision;
 class GameObject;
 class Transform;
 
@@ -91,6 +92,8 @@ public:
     virtual void OnApplicationQuit() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(Collision& /*collision*/) {}
+    virtual void OnCollisionExit(Collision& /*collision*/) {}
 
 protected:
     Component() = default;

@@ -14,6 +14,7 @@ Transform* Transform::Parent() const {
 }
 
 void Transform::Changed() {
+    ++poseVersion_;
     if (worldStale_) return;
     worldStale_ = true;
     for (auto& child : gameObject().children_) child->transform().Changed();
@@ -97,6 +98,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     GameObject& me = gameObject();
     if (parent == Parent()) return;
+    ++poseVersion_;
     if (parent && parent->IsChildOf(this)) {
         Log::Error("Cannot put '" + me.Name() + "' under '" + parent->gameObject().Name() +
                    "': it would become its own ancestor");

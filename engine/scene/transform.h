@@ -71,6 +71,10 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     Transform* Root();
 
+    /// Counts every change of any transform's pose or parent in the process; a cache of world poses
+    /// (the physics world's) compares it to know whether anything moved at all.
+    static uint64_t PoseVersion() { return poseVersion_; }
+
 private:
     friend class GameObject;
     struct WorldPose {
@@ -88,6 +92,7 @@ private:
     /// Marks this transform and its subtree stale; a stale transform's subtree is stale already.
     void Changed();
 
+    static inline uint64_t poseVersion_ = 0;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
