@@ -24,6 +24,8 @@ struct AppOptions {
     std::string gmConfig;
     /// Report no network, whatever the interfaces say: the GM client never sends anything.
     bool offline = false;
+    /// A named scene to run instead of the game: "Stress" (the yardstick match scene); empty: the game.
+    std::string level;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

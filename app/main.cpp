@@ -4,6 +4,7 @@
 #include "app/app_options.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
+#include "app/stress_scene.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
         std::cout << "No display found; running the game headless.\n";
         options.headless = true;
     }
-    if (options.headless) return app::RunHeadless(options, BuildGameScene);
-    return bumpa::window::RunWindowed(options.window, BuildGameScene);
+    std::function<void(engine::Runtime&)> build = BuildGameScene;
+    if (options.level == app::kStressLevelName)
+        build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
+    if (options.headless) return app::RunHeadless(options, build);
+    return bumpa::window::RunWindowed(options.window, build);
 }

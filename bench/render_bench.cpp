@@ -1,5 +1,6 @@
 // Drawing the match-sized scene: the renderer's CPU side alone (finding what to draw, model matrices,
 // grouping) and, when a display is there, the whole submission to a real GL context (glFinish included).
+// The stress frame is the engine's side of the same scene.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -12,7 +13,7 @@
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/render/matrix4x4.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/game_object.h"
 #include "game/game_components.h"
@@ -39,19 +40,15 @@ struct StressWorld {
 void BM_RenderSubmitCpu(benchmark::State& state) {
     StressWorld world;
     bumpa::window::SceneRenderer renderer;
+    engine::Vector3 eye = engine::Camera::main()->transform().Position();
     for (auto _ : state) {
-        // What the renderer does before any GL call: its search for renderers and their world matrices.
-        auto renderers = world.runtime.scene().FindAllActive<engine::MeshRenderer>();
-        float sum = 0;
-        for (auto* r : renderers) {
-            engine::Transform& t = r->transform();
-            engine::Matrix4x4 model = engine::Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
-            engine::Matrix4x4 inv = model.Inverse();
-            sum += model.m[0] + inv.m[0];
-        }
-        benchmark::DoNotOptimize(sum);
-        state.counters["renderers"] = static_cast<double>(renderers.size());
+        // Everything the renderer does before its GL calls: the registered renderers, their cached
+        // world matrices, the normal matrices and the grouping by mesh.
+        renderer.Prepare(eye);
+        benchmark::DoNotOptimize(renderer.InstanceData().data());
     }
+    state.counters["renderers"] = renderer.LastFrame().renderers;
+    state.counters["batches"] = static_cast<double>(renderer.Batches().size());
 }
 BENCHMARK(BM_RenderSubmitCpu)->Unit(benchmark::kMillisecond);
 
@@ -84,7 +81,7 @@ void BM_RenderSubmit(benchmark::State& state) {
             renderer.Render(world.runtime.scene(), 540, 960);
             glFinish();
         }
-        state.counters["vendor"] = 0;
+        state.counters["draws"] = renderer.LastFrame().drawCalls;
         state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     }
     SDL_GL_DeleteContext(gl);

@@ -63,6 +63,8 @@ public:
     bool IsActiveAndEnabled() const;
     /// Enabled, not destroyed, on an active object; woken or not.
     bool IsFindable() const;
+    /// Rank among the components of the process by creation (earlier is smaller).
+    uint64_t CreationOrder() const { return order_; }
 
     template <class T>
     T* GetComponent() const;
