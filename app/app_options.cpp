@@ -24,6 +24,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     cli.add_option("--level", out.level,
                    "Run a named scene instead of the game: Stress (100 characters and 500 items)")
         ->check(CLI::IsMember({"Stress"}));
+    cli.add_option("--input", out.inputFile,
+                   "Play timed pointer events from FILE: one JSON object a line, "
+                   "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
+                   "(window pixels from the top left)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

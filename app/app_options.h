@@ -26,6 +26,8 @@ struct AppOptions {
     bool offline = false;
     /// A named scene to run instead of the game: "Stress" (the yardstick match scene); empty: the game.
     std::string level;
+    /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
+    std::string inputFile;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,
