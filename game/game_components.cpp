@@ -10,6 +10,7 @@
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/character_spawner.h"
+#include "game/characters/enemy_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -23,6 +24,7 @@
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/barrier_behaviour.h"
 #include "game/level_objects/collectables.h"
+#include "game/level_objects/collision_detector.h"
 #include "game/level_objects/color_set_changer.h"
 #include "game/level_objects/plates_ball_behaviour.h"
 #include "game/level_objects/spawn_controller.h"
@@ -61,6 +63,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::CrossfadeBehaviour>();
     ComponentRegistry::Register<Behaviours::SkyboxCamera>();
     ComponentRegistry::Register<Characters::CharacterController>();
+    ComponentRegistry::Register<Characters::EnemyController>();
+    ComponentRegistry::Register<LevelObjects::CollisionDetector>();
     ComponentRegistry::Register<Bodies::GigiBodyBehaviour>();
     ComponentRegistry::Register<Bodies::KenBodyBehaviour>();
     ComponentRegistry::Register<Bodies::PolyIk>();

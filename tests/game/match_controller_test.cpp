@@ -118,8 +118,10 @@ TEST_F(MatchControllerTest, StartsOnceAndTheThirdEliminationWins) {
     match->Enemies()[1]->Eliminate();
     EXPECT_EQ(results, (std::vector<bool>{true}));
     EXPECT_EQ(log.Count("Match ended"), 1);
-    // The characters heard the end before the level (they subscribed first), the player first.
-    EXPECT_EQ(RecordingCharacter::calls.back(), "ended Rival");
+    // Eliminated characters are disposed and no longer listen: only the player heard the end.
+    EXPECT_EQ(RecordingCharacter::calls.back(), "ended Girl");
+    EXPECT_EQ(std::count(RecordingCharacter::calls.begin(), RecordingCharacter::calls.end(), "ended Rival"),
+              0);
 }
 
 TEST_F(MatchControllerTest, TheFirstResultStays) {
