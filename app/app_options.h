@@ -8,6 +8,9 @@
 
 namespace app {
 
+/// The most frames --frames takes (about a year at 60 frames a second).
+inline constexpr int kMaxFrames = 2'000'000'000;
+
 struct AppOptions {
     bool headless = false;
     /// Frames to run; none: until the game quits.
@@ -29,5 +32,9 @@ struct AppOptions {
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,
 /// 2 with a message on stderr for a bad command line), or nothing to go on.
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out);
+
+/// Without a display the game runs headless (saying so), unless a screenshot was asked for: then 2 with a
+/// message on stderr.
+std::optional<int> ChooseHeadless(AppOptions& options, bool hasDisplay);
 
 }  // namespace app

@@ -33,6 +33,7 @@ void BuildGameScene(engine::Runtime& runtime) {
 int main(int argc, char** argv) {
     app::AppOptions options;
     if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
+    if (auto code = app::ChooseHeadless(options, HasDisplay())) return *code;
 
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
@@ -40,10 +41,6 @@ int main(int argc, char** argv) {
     app::ApplyGmSettings(options);
     Game::Scripts::RegisterGameComponents();
 
-    if (!options.headless && !HasDisplay()) {
-        std::cout << "No display found; running the game headless.\n";
-        options.headless = true;
-    }
     if (options.headless) return app::RunHeadless(options, BuildGameScene);
     return bumpa::window::RunWindowed(options.window, BuildGameScene);
 }
