@@ -48,6 +48,11 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     cli.add_option("--gm-config", out.gmConfig,
                    "GM settings file (JSON: url, gameId, secretKey, caFile); default DATA_DIR/gm.json");
     cli.add_flag("--offline", out.offline, "Act as if the device had no network");
+    cli.add_flag(
+        "--report-saves", out.reportSaves,
+        "Test only: save at random frames and print each completed save's PlayerLevel and CurrencyAmount");
+    cli.add_flag("--stat-churn", out.statChurn,
+                 "Test only: raise PlayerLevel and CurrencyAmount every frame");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

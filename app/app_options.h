@@ -27,6 +27,9 @@ struct AppOptions {
     std::string gmConfig;
     /// Report no network, whatever the interfaces say: the GM client never sends anything.
     bool offline = false;
+    /// Test only (scripts/crash-test): report every completed save, change the stats every frame.
+    bool reportSaves = false;
+    bool statChurn = false;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

@@ -1,7 +1,5 @@
 #include "app/gm_settings_loader.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -24,11 +22,6 @@ void ApplyGmSettings(const AppOptions& options) {
             return;
         }
     }
-    // The file holds the game's secret key; say so once when other users of the machine can read it.
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IRGRP | S_IROTH)))
-        engine::Log::Warning("GM settings file " + file.string() +
-                             " can be read by other users; it holds the secret key (chmod 600 it)");
     std::string error;
     auto settings = KesGmServerSettings::Load(file, error);
     if (!settings) {

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/app_options.h"
+#include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/window/window_app.h"
@@ -21,7 +22,10 @@ bool HasDisplay() {
     return false;
 }
 
+app::CrashProbeOptions gCrashProbe;
+
 void BuildGameScene(engine::Runtime& runtime) {
+    app::InstallCrashProbe(runtime, gCrashProbe);
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
 
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
+    gCrashProbe = {options.reportSaves, options.statChurn, options.seed.value_or(1)};
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
     app::ApplyGmSettings(options);
     Game::Scripts::RegisterGameComponents();

@@ -1,5 +1,7 @@
 #include "framework/gm/kes_gm_server_settings.h"
 
+#include <sys/stat.h>
+
 #include <limits>
 
 #include "engine/core/bounded_file.h"
@@ -70,6 +72,11 @@ std::optional<KesGmServerSettings> KesGmServerSettings::Load(const std::filesyst
         error = "GM settings file " + why;
         return std::nullopt;
     }
+    // The file holds the game's secret key: say so when other users of the machine can read it.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)))
+        engine::Log::Warning("GM settings file " + file.string() +
+                             " can be read by other users; it holds the secret key (chmod 600 it)");
     auto settings = Parse(*text, file.parent_path(), why);
     if (!settings) error = "GM settings file " + file.string() + " " + why;
     return settings;

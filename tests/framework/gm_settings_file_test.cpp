@@ -1,5 +1,3 @@
-#include "app/gm_settings_loader.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,7 +15,7 @@ using KestroGM::KesGmServerSettings;
 
 namespace {
 
-class GmSettingsLoaderTest : public testing_support::RuntimeTest {
+class GmSettingsFileTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
@@ -38,24 +36,26 @@ protected:
         ::chmod(file.c_str(), mode);
         return file;
     }
+    /// What the game does with --gm-config FILE at start.
     void Apply(const fs::path& file) {
-        app::AppOptions options;
-        options.gmConfig = file.string();
-        app::ApplyGmSettings(options);
+        std::string error;
+        auto settings = KesGmServerSettings::Load(file, error);
+        if (!settings) engine::Log::Error(error);
+        KesGmServerSettings::Use(std::move(settings));
     }
     fs::path dir;
     int files = 0;
 };
 
 // A wrong path must never hang the game or fill its memory, and the player still plays offline.
-TEST_F(GmSettingsLoaderTest, DevicesFifosAndHugeFilesAreRefusedNamingTheFile) {
+TEST_F(GmSettingsFileTest, DevicesFifosAndHugeFilesAreRefusedNamingTheFile) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     struct Case {
         fs::path settings;
         std::string error;
     } cases[] = {
-        {"/dev/zero", "GM settings file /dev/zero: not a regular file; the GM client stays offline."},
-        {dir / "fifo", "fifo: not a regular file; the GM client stays offline."},
+        {"/dev/zero", "GM settings file /dev/zero: not a regular file"},
+        {dir / "fifo", "fifo: not a regular file"},
         {Settings("/dev/zero", 0600), "The extra CA file could not be read: /dev/zero: not a regular file"},
         {Settings((dir / "fifo").string(), 0600), "fifo: not a regular file"},
     };
@@ -71,7 +71,7 @@ TEST_F(GmSettingsLoaderTest, DevicesFifosAndHugeFilesAreRefusedNamingTheFile) {
     EXPECT_TRUE(log.Contains(LogType::Error, "big.json: larger than the 65536 bytes allowed")) << log.Dump();
 }
 
-TEST_F(GmSettingsLoaderTest, ASettingsFileOthersCanReadIsUsedWithOneWarning) {
+TEST_F(GmSettingsFileTest, ASettingsFileOthersCanReadIsUsedWithOneWarning) {
     for (mode_t mode : {0600, 0640, 0644}) {
         log.Clear();
         Apply(Settings("", mode));
