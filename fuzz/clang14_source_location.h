@@ -2,12 +2,13 @@
 // Fuzz builds only: clang 14 lacks the builtin that libstdc++ 12's std::source_location needs, so the
 // header defines nothing there. This stand-in gives the same interface from the older builtins; routine
 // keys differ from a GCC build (the function name without its signature), which no fuzz target reads.
+// (constexpr rather than consteval: clang 14 refuses a consteval call in a default argument here.)
 #include <source_location>
 
 #if defined(__clang__) && !__has_builtin(__builtin_source_location)
 namespace std {
 struct source_location {
-    static consteval source_location current(const char* file = __builtin_FILE(),
+    static constexpr source_location current(const char* file = __builtin_FILE(),
                                              const char* function = __builtin_FUNCTION(),
                                              unsigned line = __builtin_LINE(),
                                              unsigned column = __builtin_COLUMN()) noexcept {
