@@ -30,6 +30,8 @@ struct AppOptions {
     /// Test only (scripts/crash-test): report every completed save, change the stats every frame.
     bool reportSaves = false;
     bool statChurn = false;
+    /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
+    std::string inputFile;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,
