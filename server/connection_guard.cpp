@@ -32,6 +32,22 @@ std::string PeerAddress(const sockaddr_storage& peer) {
     return text;
 }
 
+// Closing a socket with unread input sends a reset, which can destroy the answer still on its way to the
+// client. So the rest of a refused request is read and dropped first, for a short while at most.
+void DropUnreadInput(int fd) {
+    auto until = Clock::now() + std::chrono::milliseconds(500);
+    size_t dropped = 0;
+    char buffer[16384];
+    while (dropped < 4 * 1024 * 1024) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return;
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) return;
+        dropped += static_cast<size_t>(n);
+    }
+}
+
 void SetIoTimeouts(int fd, std::chrono::seconds timeout) {
     timeval tv{static_cast<time_t>(timeout.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -48,8 +64,9 @@ struct ConnectionGuard::Live {
     int watch;
     std::string address;
     std::atomic<int64_t> deadlineMs;
-    bool cut = false;               // under the guard's mutex
-    bool closeAfterAnswer = false;  // its worker only
+    bool cut = false;                // under the guard's mutex
+    bool closeAfterAnswer = false;   // its worker only
+    bool answeredAndEnding = false;  // its worker only
 };
 
 namespace {
@@ -99,8 +116,10 @@ void ConnectionGuard::Stop() {
 void ConnectionGuard::RequestAnswered() {
     if (!tCurrent) return;
     if (tCurrent->closeAfterAnswer) {
-        // The answer is already queued in the kernel and still goes out before the end of the stream.
-        ::shutdown(tCurrent->watch, SHUT_RDWR);
+        // The answer is already queued in the kernel and goes out before the end of the stream; reading
+        // stays open so that the rest of the refused request can be dropped before the socket closes.
+        ::shutdown(tCurrent->watch, SHUT_WR);
+        tCurrent->answeredAndEnding = true;
         return;
     }
     tCurrent->deadlineMs = ToMs(Clock::now() + tRequestDeadline);
@@ -221,6 +240,7 @@ void ConnectionGuard::Work() {
             tCurrent = live.get();
             serve_(live->fd);
             tCurrent = nullptr;
+            if (live->answeredAndEnding) DropUnreadInput(live->watch);
         }
         std::lock_guard lock(mutex_);
         if (--perAddress_[live->address] == 0) perAddress_.erase(live->address);

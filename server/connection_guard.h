@@ -77,7 +77,6 @@ private:
     std::function<void(int)> serve_;
     std::function<void(std::string_view)> note_;
     int wake_[2] = {-1, -1};
-    bool stopping_ = false;  // accept thread only, after the wake-up
     std::thread acceptor_;
     std::vector<std::thread> workers_;
     std::vector<Waiting> waiting_;  // accept thread only

@@ -185,10 +185,11 @@ TEST_F(GmServerLimitsTest, BodiesPastTheLimitAreRefusedWith413ForEveryTransferEn
 
     // Other methods and paths are answered without reading their bodies at all.
     auto client = Client();
-    auto put = client->Put("/tracker/initialize", body, type);
+    std::string form = httplib::detail::params_to_query_str(InitializeFields("d"));
+    auto put = client->Put("/tracker/initialize", form, type);
     ASSERT_TRUE(put);
     EXPECT_EQ(put->status, 405);
-    auto other = client->Post("/elsewhere", body, type);
+    auto other = client->Post("/elsewhere", form, type);
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 404);
     ExpectAnsweredPromptly(1);
