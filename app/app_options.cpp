@@ -53,6 +53,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         "Test only: save at random frames and print each completed save's PlayerLevel and CurrencyAmount");
     cli.add_flag("--stat-churn", out.statChurn,
                  "Test only: raise PlayerLevel and CurrencyAmount every frame");
+    cli.add_option("--level", out.level,
+                   "Run a named scene instead of the game: Stress (100 characters and 500 items)")
+        ->check(CLI::IsMember({"Stress"}));
     cli.add_option("--input", out.inputFile,
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
