@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <clocale>
 
+#include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
 #include "framework/routines/coroutine_controller.h"
+#include "plugins/stats/models/structured_stats.h"
 
 namespace Plugins::OrvStats {
 
@@ -82,7 +84,15 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     Log().Debug("Populating " + statKey + StatTypeName(type));
     if (IsStructured(*old)) {
         std::string text = LoadValueFromPreferences<std::string>(statKey);
-        static_cast<StringStat&>(*old).Reconstruct(text);
+        try {
+            static_cast<StringStat&>(*old).Reconstruct(text);
+        } catch (const StatParseException& e) {
+            // The stat keeps its default and is not dirty, so the stored text stays as it is until a new
+            // value is saved: nothing is lost to a reading fault.
+            engine::Log::Error("PlayerStats: the stored value of the stat " + statKey +
+                               " could not be read (" + e.what() + "); its default value is used");
+            return;
+        }
         return loaded(text, false);
     }
     if (type == typeid(int32_t)) {

@@ -51,7 +51,7 @@ public:
 
     template <class T>
     T Get() const {
-        ValidateType(typeid(T));
+        ValidateReadType(typeid(T));
         T out{};
         ReadValue(&out);
         return out;
@@ -59,7 +59,7 @@ public:
     /// True when the value really changed (the stat is then dirty and Changed was raised).
     template <class T>
     bool Set(T value) {
-        ValidateType(typeid(T));
+        ValidateWriteType(typeid(T));
         return WriteValue(&value);
     }
 
@@ -68,9 +68,14 @@ public:
     void ValidateType(std::type_index type) const {
         if (type != GetStatType()) throw InvalidCastException();
     }
+    /// The types Get and Set accept: the value type, unless a stat (a structured one, stored as text)
+    /// reads or writes another. Throw InvalidCastException for any other.
+    virtual void ValidateReadType(std::type_index type) const { ValidateType(type); }
+    virtual void ValidateWriteType(std::type_index type) const { ValidateType(type); }
 
 protected:
-    // Called only after ValidateType, so the pointer is to a value of the stat's own type.
+    // Called only after ValidateReadType / ValidateWriteType, so the pointer is to a value of a type the
+    // stat accepts.
     virtual void ReadValue(void* out) const = 0;
     virtual bool WriteValue(const void* value) = 0;
     /// The common step of a real change.
