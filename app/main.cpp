@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
+#include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
@@ -24,6 +25,7 @@ bool HasDisplay() {
 void BuildGameScene(engine::Runtime& runtime) {
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
+    KestroFacebook::KesFacebookController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }

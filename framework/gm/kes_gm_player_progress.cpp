@@ -57,18 +57,15 @@ KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
     KesGm::DoAfterInitialized([](const Json&, const KesGmGameSettings& settings) {
         if (auto* self = Current()) self->_isTrackProgressActive = settings.TrackProgress();
     });
-    _pauseToken = KesGmControllerBase::PauseStateChanged().Add(
-        [this](bool paused) { paused ? PauseAll() : ResumeAll(); });
-    _focusToken = KesGmControllerBase::FocusStateChanged().Add(
-        [this](bool focused) { focused ? ResumeAll() : PauseAll(); });
+    auto& pause = KesGmControllerBase::PauseStateChanged();
+    _pauseConnection = engine::ScopedConnection(
+        pause, pause.Add([this](bool paused) { paused ? PauseAll() : ResumeAll(); }));
+    auto& focus = KesGmControllerBase::FocusStateChanged();
+    _focusConnection = engine::ScopedConnection(
+        focus, focus.Add([this](bool focused) { focused ? ResumeAll() : PauseAll(); }));
     if (!GameStartTracked()) StartStep(GameStartStepName);
     if (Load(PlayerProgressKey, _finalizedPlayerProgressDictionary)) SendProgress();
     if (_isPersistent) Load(NonFinalizedPlayerProgressKey, _nonFinalizedProgressDictionary);
-}
-
-KesGmPlayerProgress::~KesGmPlayerProgress() {
-    KesGmControllerBase::PauseStateChanged().Remove(_pauseToken);
-    KesGmControllerBase::FocusStateChanged().Remove(_focusToken);
 }
 
 std::string KesGmPlayerProgress::StepName(int level) {

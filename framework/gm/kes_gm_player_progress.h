@@ -38,7 +38,7 @@ public:
     static constexpr int RequestTimeoutInSeconds = 30;
 
     explicit KesGmPlayerProgress(bool persistentProgressEnabled);
-    ~KesGmPlayerProgress();
+    ~KesGmPlayerProgress() = default;
     KesGmPlayerProgress(const KesGmPlayerProgress&) = delete;
     KesGmPlayerProgress& operator=(const KesGmPlayerProgress&) = delete;
 
@@ -92,8 +92,8 @@ private:
     bool _isPersistent = false;
     bool _sendAfterInitializedRegistered = false;
     PlayerProgressCollection _playerProgressCollection;
-    engine::EventToken _pauseToken;
-    engine::EventToken _focusToken;
+    engine::ScopedConnection _pauseConnection;
+    engine::ScopedConnection _focusConnection;
 };
 
 }  // namespace KestroGM

@@ -37,19 +37,17 @@ KesGmReporting* KesGmReporting::Current() {
 }
 
 KesGmReporting::KesGmReporting() {
-    _advertisingIdToken = KesGmConfig::AdvertisingIdReceived().Add([this] { OnAdvertisingIdReceived(); });
+    auto& advertisingId = KesGmConfig::AdvertisingIdReceived();
+    _advertisingIdConnection =
+        engine::ScopedConnection(advertisingId, advertisingId.Add([this] { OnAdvertisingIdReceived(); }));
     if (KesGmIDFAController::IDFAAuthorizationStatus == IDFAAuthorizationStatus::NotDetermined) {
-        _authorizationSubscribed = true;
-        _authorizationToken = KesGmIDFAController::AuthorizationStatusChanged().Add(
-            [this](IDFAAuthorizationStatus status) { OnAuthorizationStatusChanged(status); });
+        auto& authorization = KesGmIDFAController::AuthorizationStatusChanged();
+        _authorizationConnection =
+            engine::ScopedConnection(authorization, authorization.Add([this](IDFAAuthorizationStatus status) {
+                OnAuthorizationStatusChanged(status);
+            }));
     }
     _kesGmSessionReporting = std::make_unique<KesGmSessionReporting>();
-}
-
-KesGmReporting::~KesGmReporting() {
-    KesGmConfig::AdvertisingIdReceived().Remove(_advertisingIdToken);
-    if (_authorizationSubscribed)
-        KesGmIDFAController::AuthorizationStatusChanged().Remove(_authorizationToken);
 }
 
 void KesGmReporting::SaveAdWatched(const Models::UpdateSession::ImpressionData& impressionData) {
@@ -73,8 +71,7 @@ void KesGmReporting::OnAdvertisingIdReceived() {
 }
 
 void KesGmReporting::OnAuthorizationStatusChanged(IDFAAuthorizationStatus status) {
-    KesGmIDFAController::AuthorizationStatusChanged().Remove(_authorizationToken);
-    _authorizationSubscribed = false;
+    _authorizationConnection.Disconnect();
     // A newly allowed id is always sent.
     if (status == IDFAAuthorizationStatus::Authorized) SendAdvertisingId(true);
 }

@@ -24,7 +24,7 @@ public:
     using PaymentCallback = std::function<void(bool approved, const std::optional<Json>& answer)>;
 
     KesGmReporting();
-    ~KesGmReporting();
+    ~KesGmReporting() = default;
     KesGmReporting(const KesGmReporting&) = delete;
     KesGmReporting& operator=(const KesGmReporting&) = delete;
 
@@ -60,9 +60,8 @@ private:
 
     std::optional<std::string> _paymentRoutine;
     std::unique_ptr<KesGmSessionReporting> _kesGmSessionReporting;
-    engine::EventToken _advertisingIdToken;
-    engine::EventToken _authorizationToken;
-    bool _authorizationSubscribed = false;
+    engine::ScopedConnection _advertisingIdConnection;
+    engine::ScopedConnection _authorizationConnection;
 };
 
 }  // namespace KestroGM

@@ -31,8 +31,12 @@ std::string RequestFailure(const char* what, const engine::WebRequest& request) 
 // a readable code of -1 is the server saying that it could not store them, so they count as failed too.
 bool Accepted(const engine::WebRequest& request) {
     if (request.ResponseCode() != 200) return false;
+    // An empty answer is a server that says nothing more; a body that is not JSON is a mangled answer, and
+    // as entries are stored once per key, sending them again is always safe.
+    if (request.Text().empty()) return true;
     auto body = KesJson::TryParse(request.Text());
-    if (!body || !body->is_object() || !body->contains("ServerReturnCode")) return true;
+    if (!body || !body->is_object()) return false;
+    if (!body->contains("ServerReturnCode")) return true;
     return KesJson::ParseInt32(KesJson::TextForm((*body)["ServerReturnCode"])) != -1;
 }
 
@@ -60,44 +64,44 @@ KesGmSessionReporting* KesGmSessionReporting::Current() {
 }
 
 KesGmSessionReporting::KesGmSessionReporting() {
-    _nativeUiToken = KesGmIDFAController::IDFANativeUiAuthorizationInitiated().Add(
-        [this](bool atStart, bool isInitial, int count) {
+    auto& nativeUi = KesGmIDFAController::IDFANativeUiAuthorizationInitiated();
+    _nativeUiConnection =
+        engine::ScopedConnection(nativeUi, nativeUi.Add([this](bool atStart, bool isInitial, int count) {
             OnNativeAuthorizationShown(atStart, isInitial, count);
-        });
-    _authorizationToken = KesGmIDFAController::AuthorizationStatusChanged().Add(
-        [this](Models::IDFAAuthorizationStatus status) { OnAuthorizationStatusChanged(status); });
+        }));
+    auto& authorization = KesGmIDFAController::AuthorizationStatusChanged();
+    _authorizationConnection = engine::ScopedConnection(
+        authorization, authorization.Add([this](Models::IDFAAuthorizationStatus status) {
+            OnAuthorizationStatusChanged(status);
+        }));
     // Deferred actions find the reporter again rather than keep a pointer that a reset could leave behind.
     KesGmControllerBase::DoAfterInitialized([] {
         KesGmSessionReporting* self = Current();
         if (!self || self->_pauseAndFocusSubscribed) return;
         self->_pauseAndFocusSubscribed = true;
-        self->_pauseToken =
-            KesGmControllerBase::PauseStateChanged().Add([self](bool p) { self->OnPause(p); });
-        self->_focusToken =
-            KesGmControllerBase::FocusStateChanged().Add([self](bool f) { self->OnFocus(f); });
+        auto& pause = KesGmControllerBase::PauseStateChanged();
+        self->_pauseConnection =
+            engine::ScopedConnection(pause, pause.Add([self](bool paused) { self->OnPause(paused); }));
+        auto& focus = KesGmControllerBase::FocusStateChanged();
+        self->_focusConnection =
+            engine::ScopedConnection(focus, focus.Add([self](bool focused) { self->OnFocus(focused); }));
         self->_stopwatch.Restart();
     });
     KesGm::DoAfterInitialized([] {
         if (KesGmSessionReporting* self = Current()) self->StartUp();
     });
     // Time played since the last report would otherwise end with the process.
-    _quitToken = KesGmControllerBase::ApplicationQuit().Add([this] {
+    auto& quit = KesGmControllerBase::ApplicationQuit();
+    _quitConnection = engine::ScopedConnection(quit, quit.Add([this] {
         if (!_stopwatch.IsRunning()) return;
         _stopwatch.Stop();
         Preferences::SetInt(_durationKey, Preferences::GetInt(_durationKey, 0) + ElapsedWholeSeconds());
         _stopwatch.Reset();
         Preferences::Save();
-    });
+    }));
 }
 
 KesGmSessionReporting::~KesGmSessionReporting() {
-    KesGmIDFAController::IDFANativeUiAuthorizationInitiated().Remove(_nativeUiToken);
-    KesGmIDFAController::AuthorizationStatusChanged().Remove(_authorizationToken);
-    KesGmControllerBase::ApplicationQuit().Remove(_quitToken);
-    if (_pauseAndFocusSubscribed) {
-        KesGmControllerBase::PauseStateChanged().Remove(_pauseToken);
-        KesGmControllerBase::FocusStateChanged().Remove(_focusToken);
-    }
     StopInterval();
 }
 

@@ -89,11 +89,11 @@ private:
     std::optional<std::string> _sendSessionDataInIntervalEnumerator;
     KestroUtils::RealTimeStopwatch _stopwatch;
     std::map<std::string, Models::UpdateSession::ImpressionData> _impressionDataCollection;
-    engine::EventToken _nativeUiToken;
-    engine::EventToken _authorizationToken;
-    engine::EventToken _pauseToken;
-    engine::EventToken _focusToken;
-    engine::EventToken _quitToken;
+    engine::ScopedConnection _nativeUiConnection;
+    engine::ScopedConnection _authorizationConnection;
+    engine::ScopedConnection _pauseConnection;
+    engine::ScopedConnection _focusConnection;
+    engine::ScopedConnection _quitConnection;
     std::vector<std::shared_ptr<engine::WebRequest>> _legacyRequests;
     bool _pauseAndFocusSubscribed = false;
 };
