@@ -2,7 +2,9 @@
 
 #include <cassert>
 
+#include "engine/navigation/nav_mesh.h"
 #include "engine/net/web_requests.h"
+#include "engine/physics/physics_world.h"
 #include "engine/prefs/preferences.h"
 
 namespace engine {
@@ -15,9 +17,16 @@ Runtime::Runtime() : routines_(clock_), scene_(routines_) {
     assert(!g_current && "only one runtime may exist at a time");
     g_current = this;
     TweenManager::SetCurrent(&tweens_);
+    physics_ = std::make_unique<PhysicsWorld>(*this);
+    FixedStepBegan.Add([this] { physics_->RestoreSimulatedPoses(); });
+    FixedStepped.Add([this] { physics_->Step(clock_.FixedDeltaTime()); });
+    FixedStepsEnded.Add([this] { physics_->WriteInterpolatedPoses(clock_.FixedStepFraction()); });
+    navigation_ = std::make_unique<NavigationWorld>(*this);
+    FixedStepsEnded.Add([this] { navigation_->Update(clock_.DeltaTime()); });
 }
 
 Runtime::~Runtime() {
+    physics_->SetShuttingDown();
     scene_.Clear();
     routines_.Clear();
     tweens_.KillAll();
@@ -41,16 +50,19 @@ void Runtime::Step(float unscaledDt, std::optional<double> realDt) {
     scene_.RunPendingStarts();
     for (int steps = clock_.TakeFixedSteps(); steps > 0; --steps) {
         clock_.SetInFixedStep(true);
+        FixedStepBegan.Raise();
         scene_.FixedUpdate();
         FixedStepped.Raise();
         routines_.StepFixed();
         clock_.SetInFixedStep(false);
     }
+    FixedStepsEnded.Raise();
     scene_.Update();
     routines_.StepFrame();
     tweens_.Update(clock_.DeltaTime(), clock_.UnscaledDeltaTime());
     AfterRoutines.Raise();
     scene_.LateUpdate();
+    LateStepped.Raise();
     scene_.EndOfFrame();
 }
 

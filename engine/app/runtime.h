@@ -5,6 +5,7 @@
 // One frame, in order: web request completions; pending Starts; the fixed steps the accumulator owes
 // (FixedUpdate, then the routines waiting for a fixed step); Update; routines; tweens; LateUpdate; end of
 // frame (destruction, scene loads).
+#include <memory>
 #include <optional>
 
 #include "engine/core/clock.h"
@@ -14,6 +15,9 @@
 #include "engine/tween/tween_manager.h"
 
 namespace engine {
+
+class NavigationWorld;
+class PhysicsWorld;
 
 class Runtime {
 public:
@@ -29,6 +33,8 @@ public:
     Scene& scene() { return scene_; }
     RoutineRunner& routines() { return routines_; }
     TweenManager& tweens() { return tweens_; }
+    PhysicsWorld& physics() { return *physics_; }
+    NavigationWorld& navigation() { return *navigation_; }
 
     /// Steps one frame of `unscaledDt` seconds; real time advances by `realDt` (default: the same).
     void Step(float unscaledDt, std::optional<double> realDt = std::nullopt);
@@ -51,12 +57,19 @@ public:
     Event<> FrameBegan;
     Event<> FixedStepped;
     Event<> AfterRoutines;
+    /// Before each fixed step's FixedUpdate; once after the frame's fixed steps (even when there were
+    /// none); after LateUpdate (camera work that must see every object's final pose).
+    Event<> FixedStepBegan;
+    Event<> FixedStepsEnded;
+    Event<> LateStepped;
 
 private:
     Clock clock_;
     RoutineRunner routines_;
     Scene scene_;
     TweenManager tweens_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<NavigationWorld> navigation_;
     bool paused_ = false;
     bool focused_ = true;
     bool quitRequested_ = false;

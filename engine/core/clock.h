@@ -17,6 +17,11 @@ public:
     double RealtimeSinceStartup() const { return realtime_; }
     double FixedTime() const { return fixedTime_; }
     float FixedDeltaTime() const { return fixedDeltaTime_; }
+    /// How far the frame has come towards the next fixed step, 0..1 (what interpolation blends by).
+    float FixedStepFraction() const {
+        float f = float(accumulator_ / fixedDeltaTime_);
+        return f < 0 ? 0 : (f > 1 ? 1 : f);
+    }
     void SetFixedDeltaTime(float dt) { fixedDeltaTime_ = dt > 0 ? dt : fixedDeltaTime_; }
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }

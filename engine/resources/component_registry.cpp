@@ -2,10 +2,14 @@
 
 #include <map>
 
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -46,6 +50,15 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<EventSystem>();
     ComponentRegistry::Register<MeshRenderer>();
     ComponentRegistry::Register<Camera>();
+    ComponentRegistry::Register<BoxCollider>();
+    ComponentRegistry::Register<SphereCollider>();
+    ComponentRegistry::Register<CapsuleCollider>();
+    ComponentRegistry::Register<MeshCollider>();
+    ComponentRegistry::Register<Rigidbody>();
+    ComponentRegistry::Register<NavMeshAgent>();
+    ComponentRegistry::Register<NavMeshSurface>();
+    ComponentRegistry::Register<VirtualCamera>();
+    ComponentRegistry::Register<CameraBrain>();
     ComponentRegistry::Register<DirectionalLight>();
     ComponentRegistry::Register<ShadowCaster>();
     ComponentRegistry::Register<ParticleEffect>();

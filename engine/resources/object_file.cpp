@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/app/runtime.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/archive.h"
@@ -99,8 +100,10 @@ GameObject* ObjectFile::MakeObject(const nlohmann::json& j, Transform* parent, c
     if (auto it = j.find("layer"); it != j.end()) {
         if (it->is_number_integer() && it->get<int64_t>() >= 0 && it->get<int64_t>() < 32)
             o->SetLayer(it->get<int>());
+        else if (it->is_string() && LayerMask::NameToLayer(it->get<std::string>()) >= 0)
+            o->SetLayer(LayerMask::NameToLayer(it->get<std::string>()));
         else
-            Error(context + " field 'layer': expected a whole number from 0 to 31");
+            Error(context + " field 'layer': expected a layer name or a whole number from 0 to 31");
     }
     if (auto it = j.find("tag"); it != j.end()) {
         if (it->is_string())

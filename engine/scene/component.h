@@ -18,6 +18,7 @@ namespace engine {
 
 class Archive;
 class Collider;
+struct Collision;
 class GameObject;
 class Transform;
 
@@ -72,6 +73,8 @@ public:
     virtual void OnApplicationQuit() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(Collision& /*collision*/) {}
+    virtual void OnCollisionExit(Collision& /*collision*/) {}
 
 protected:
     Component() = default;

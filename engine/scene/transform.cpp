@@ -39,6 +39,7 @@ Vector3 Transform::Position() const {
 void Transform::SetPosition(Vector3 world) {
     Transform* p = Parent();
     localPosition_ = p ? p->InverseTransformPoint(world) : world;
+    ++poseVersion_;
 }
 
 Quaternion Transform::Rotation() const {
@@ -49,6 +50,7 @@ Quaternion Transform::Rotation() const {
 void Transform::SetRotation(Quaternion world) {
     Transform* p = Parent();
     localRotation_ = (p ? p->Rotation().Inverse() * world : world).Normalized();
+    ++poseVersion_;
 }
 
 Vector3 Transform::LossyScale() const {
@@ -71,6 +73,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     GameObject& me = gameObject();
     if (parent == Parent()) return;
+    ++poseVersion_;
     if (parent && parent->IsChildOf(this)) {
         Log::Error("Cannot put '" + me.Name() + "' under '" + parent->gameObject().Name() +
                    "': it would become its own ancestor");

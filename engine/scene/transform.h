@@ -13,13 +13,22 @@ public:
     BUMPA_COMPONENT(Transform)
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        ++poseVersion_;
+    }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.Normalized();
+        ++poseVersion_;
+    }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 deg) { localRotation_ = Quaternion::Euler(deg); }
+    void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        ++poseVersion_;
+    }
 
     Vector3 Position() const;
     void SetPosition(Vector3 world);
@@ -60,7 +69,12 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     Transform* Root();
 
+    /// Counts every change of any transform's pose or parent in the process; a cache of world poses
+    /// (the physics world's) compares it to know whether anything moved at all.
+    static uint64_t PoseVersion() { return poseVersion_; }
+
 private:
+    static inline uint64_t poseVersion_ = 0;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();

@@ -44,6 +44,9 @@ void BumpaLevelBehaviour::Initialize(Action onInitialized) {
 }
 
 void BumpaLevelBehaviour::OnTutorialCompleted() {
+    // The match is on: the follow shot trails the player through the level's camera target.
+    if (auto* target = _cameraTarget.Get())
+        CameraController::ChangeCamera(CameraType::FollowCamera, &target->transform());
     if (auto* match = _matchController.Get()) match->StartMatch();
 }
 
@@ -52,7 +55,10 @@ void BumpaLevelBehaviour::OnMatchEnded(bool success) {
 }
 
 void BumpaLevelBehaviour::Complete(bool isSuccess, float delayTime) {
-    CameraController::ChangeCamera(CameraType::FinishCamera);
+    if (auto* target = _cameraTarget.Get())
+        CameraController::ChangeCamera(CameraType::FinishCamera, &target->transform());
+    else
+        CameraController::ChangeCamera(CameraType::FinishCamera);
     LevelBehaviour::Complete(isSuccess, delayTime);
 }
 

@@ -1,29 +1,69 @@
 #pragma once
-// Switches the level's camera shots by type. Until the virtual cameras exist it records the shot asked for.
+// Switches the level's camera shots by type and can wait until the brain has blended to the new one.
+// Not a singleton: it listens to static events, so with no controller in the scene a change does nothing.
+#include <functional>
+
 #include "engine/core/event.h"
-#include "framework/utils/singleton_behaviour.h"
+#include "engine/render/camera.h"
+#include "engine/render/virtual_camera.h"
+#include "engine/routines/routine_runner.h"
+#include "engine/scene/component.h"
+#include "framework/utils/serializable_dictionary.h"
 
 namespace Game::Scripts::Controllers {
 
 enum class CameraType { StartCamera = 0, FollowCamera = 1, FinishCamera = 2 };
 
-class CameraController : public KestroUtils::SingletonBehaviour<CameraController> {
+using CameraTypes =
+    KestroUtils::SerializableDictionary::SerializableDictionary<CameraType,
+                                                                engine::Ref<engine::VirtualCamera>>;
+
+class CameraController : public engine::Component {
 public:
     BUMPA_COMPONENT(CameraController)
+    using Action = std::function<void()>;
 
     static inline engine::Event<CameraType> _changeCameraType;
+    static inline engine::Event<CameraType, engine::Transform*> _changeCameraTypeandTarget;
+    static inline engine::Event<CameraType, engine::Transform*, Action> _changeCameraTypeTargetAction;
+    static inline engine::Event<CameraType, Action> _changeCameraTypeAction;
 
     static void ChangeCamera(CameraType cameraType) { _changeCameraType.Raise(cameraType); }
-    CameraType ActiveCameraType() const { return _active; }
-
-    void OnAwake() override {
-        _token = _changeCameraType.Add([this](CameraType t) { _active = t; });
+    static void ChangeCamera(CameraType cameraType, engine::Transform* target) {
+        _changeCameraTypeandTarget.Raise(cameraType, target);
     }
-    void OnDestroy() override { _changeCameraType.Remove(_token); }
+    static void ChangeCamera(CameraType cameraType, engine::Transform* target, Action onBlendComplete) {
+        _changeCameraTypeTargetAction.Raise(cameraType, target, std::move(onBlendComplete));
+    }
+    static void ChangeCamera(CameraType cameraType, Action onBlendComplete) {
+        _changeCameraTypeAction.Raise(cameraType, std::move(onBlendComplete));
+    }
+    static engine::Camera* MainCamera();
+    static engine::CameraBrain* MainCameraBrain();
+
+    /// The shot asked for last.
+    CameraType ActiveCameraType() const { return _active; }
+    CameraTypes& VirtualCameras() { return _virtualCameras; }
+
+    void Configure(engine::Archive& a) override;
+    void Awake() override;
+    void OnDestroy() override;
 
 private:
+    void ChangeCameraInternal(CameraType cameraToEnable);
+    void ChangeCameraInternal(CameraType cameraType, engine::Transform* target);
+    void ChangeCameraInternal(CameraType cameraType, Action onBlendComplete);
+    void ChangeCameraInternal(CameraType cameraType, engine::Transform* target, Action onBlendComplete);
+    void SetTarget(CameraType type, engine::Transform* target);
+    engine::Routine DoAfterBlend(Action action);
+
+    static inline engine::Ref<engine::Camera> _camera;
+    static inline engine::Ref<engine::CameraBrain> _cameraBrain;
+
+    CameraTypes _virtualCameras;
+    engine::RoutineId _cameraBlendRoutine;
     CameraType _active = CameraType::StartCamera;
-    engine::EventToken _token;
+    engine::EventToken _tokens[4];
 };
 
 }  // namespace Game::Scripts::Controllers

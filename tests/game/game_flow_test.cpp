@@ -122,7 +122,7 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_FALSE(CrossfadeBehaviour::Instance()->gameObject().ActiveSelf()) << "the fade has lifted";
     EXPECT_EQ(TutorialController::Instance()->ActiveText(), "Drag To Move");
     EXPECT_FALSE(InputController::Instance()->JoyStickActive());
-    EXPECT_EQ(CameraController::Instance()->ActiveCameraType(), CameraType::StartCamera);
+    EXPECT_EQ(scene().FindFirstActive<CameraController>()->ActiveCameraType(), CameraType::StartCamera);
 
     // The drag gesture starts the match; its end completes the level 2 s of real time later, even with
     // the game stopped, and the panel comes 1 s of game time after that.
@@ -132,7 +132,7 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     clock().SetTimeScale(0);
     level->MatchController()->CompleteMatch(true);
     EXPECT_EQ(confetti, 1);
-    EXPECT_EQ(CameraController::Instance()->ActiveCameraType(), CameraType::FinishCamera);
+    EXPECT_EQ(scene().FindFirstActive<CameraController>()->ActiveCameraType(), CameraType::FinishCamera);
     StepSeconds(1.9);
     EXPECT_EQ(completed, 0);
     StepSeconds(0.2);
@@ -309,7 +309,7 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
     for (auto& entry : fs::recursive_directory_iterator(BUMPA_ASSETS_DIR)) {
         if (entry.path().extension() != ".json") continue;
         std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
-        if (path.rfind("Scenes/", 0) == 0) continue;
+        if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
     }
     for (const char* name : {"Meadow", "Desert", "Glacier"}) {

@@ -1,0 +1,367 @@
+#include "engine/navigation/nav_mesh.h"
+
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/project_settings.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh.h"
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxAgents = 256;
+constexpr int kMaxPathPolys = 256;
+NavigationWorld* g_current = nullptr;
+
+// Frees a Recast build object however the build ends.
+template <class T, void (*Free)(T*)>
+struct Owned {
+    T* p;
+    explicit Owned(T* x) : p(x) {}
+    ~Owned() { Free(p); }
+    T* operator->() const { return p; }
+    T& operator*() const { return *p; }
+};
+
+void AddShape(const WorldShape& s, bool walkable, NavMeshSource& out) {
+    auto add = [&](Vector3 a, Vector3 b, Vector3 c) {
+        out.triangles.insert(out.triangles.end(), {a, b, c});
+        out.walkable.push_back(walkable);
+    };
+    auto addMesh = [&](const Mesh& m, auto&& place) {
+        for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
+            add(place(m.vertices[m.indices[i]]), place(m.vertices[m.indices[i + 1]]),
+                place(m.vertices[m.indices[i + 2]]));
+    };
+    switch (s.kind) {
+        case ShapeKind::Mesh:
+            for (size_t i = 0; i + 2 < s.triangles.size(); i += 3)
+                add(s.triangles[i], s.triangles[i + 1], s.triangles[i + 2]);
+            break;
+        case ShapeKind::Box:
+            addMesh(*Mesh::Primitive(PrimitiveType::Box),
+                    [&](Vector3 v) { return s.center + s.rotation * Vector3::Scale(v * 2, s.halfExtents); });
+            break;
+        case ShapeKind::Sphere:
+            addMesh(*Mesh::Primitive(PrimitiveType::Sphere),
+                    [&](Vector3 v) { return s.center + v * (2 * s.radius); });
+            break;
+        case ShapeKind::Capsule:
+            // The unit capsule (radius 0.5, caps' centres at ±0.5 on y) stretched to this one, turned to its
+            // axis.
+            addMesh(*Mesh::Primitive(PrimitiveType::Capsule), [&](Vector3 v) {
+                float y = std::fabs(v.y) > 0.5f
+                              ? (v.y > 0 ? 1 : -1) * (s.halfSegment + (std::fabs(v.y) - 0.5f) * 2 * s.radius)
+                              : v.y * 2 * s.halfSegment;
+                Vector3 local(v.x * 2 * s.radius, y, v.z * 2 * s.radius);
+                if (s.axis == 0) local = {local.y, local.x, local.z};
+                if (s.axis == 2) local = {local.x, local.z, local.y};
+                return s.center + s.rotation * local;
+            });
+            break;
+    }
+}
+
+}  // namespace
+
+NavigationWorld::NavigationWorld(Runtime&) : filter_(std::make_unique<dtQueryFilter>()) {
+    g_current = this;
+}
+
+NavigationWorld::~NavigationWorld() {
+    Clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+NavigationWorld* NavigationWorld::Current() {
+    return Runtime::Exists() ? g_current : nullptr;
+}
+
+const dtQueryFilter& NavigationWorld::filter() const {
+    return *filter_;
+}
+
+Vector3 NavigationWorld::Extents() const {
+    const auto& n = ProjectSettings::Current().navigation;
+    return {n.agentRadius * 2 + 0.5f, n.agentHeight, n.agentRadius * 2 + 0.5f};
+}
+
+NavMeshSource NavigationWorld::Collect(const GameObject* root) {
+    NavMeshSource out;
+    int walkableLayers = ProjectSettings::Current().navigation.walkableLayers;
+    std::vector<Collider*> colliders;
+    if (root) {
+        colliders = root->GetComponentsInChildren<Collider>();
+    } else if (Runtime::Exists()) {
+        colliders = Runtime::Current().scene().FindAllActive<Collider>();
+    }
+    for (Collider* c : colliders) {
+        // Only standing geometry: triggers and anything with a rigid body (characters) are not ground.
+        if (!c->IsFindable() || c->isTrigger() || c->attachedRigidbody()) continue;
+        bool walkable = (walkableLayers >> c->gameObject().Layer()) & 1;
+        AddShape(c->ComputeWorldShape(), walkable, out);
+    }
+    return out;
+}
+
+bool NavigationWorld::Build(const GameObject* root) {
+    return Build(Collect(root));
+}
+
+bool NavigationWorld::Build(const NavMeshSource& source) {
+    Clear();
+    const NavigationSettings& n = ProjectSettings::Current().navigation;
+    if (std::none_of(source.walkable.begin(), source.walkable.end(), [](bool w) { return w; })) {
+        Log::Error("The navigation mesh has no walkable ground: no collider on a walkable layer");
+        return false;
+    }
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    float cosSlope = std::cos(n.agentMaxSlope * 3.14159265f / 180.0f);
+    for (size_t t = 0; t < source.walkable.size(); ++t) {
+        Vector3 a = source.triangles[3 * t], b = source.triangles[3 * t + 1], c = source.triangles[3 * t + 2];
+        // Our triangles are two-sided: a face is ground by its slope, whichever way it winds. The areas
+        // are ours, so Recast never reads the winding.
+        Vector3 normal = Vector3::Cross(b - a, c - a);
+        float ny = std::fabs(normal.y);
+        float len = normal.Magnitude();
+        if (len < 1e-9f) continue;
+        int base = int(verts.size() / 3);
+        for (Vector3 v : {a, b, c}) verts.insert(verts.end(), {v.x, v.y, v.z});
+        tris.insert(tris.end(), {base, base + 1, base + 2});
+        areas.push_back(source.walkable[t] && ny / len >= cosSlope ? RC_WALKABLE_AREA : RC_NULL_AREA);
+    }
+    int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
+
+    rcConfig cfg{};
+    cfg.cs = n.cellSize;
+    cfg.ch = n.cellHeight;
+    cfg.walkableSlopeAngle = n.agentMaxSlope;
+    cfg.walkableHeight = int(std::ceil(n.agentHeight / cfg.ch));
+    cfg.walkableClimb = int(std::floor(n.agentClimb / cfg.ch));
+    cfg.walkableRadius = int(std::ceil(n.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = int(12 / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width <= 0 || cfg.height <= 0 || long(cfg.width) * cfg.height > 4000L * 4000L) {
+        Log::Error("The navigation mesh's ground is too large or empty for its cell size");
+        return false;
+    }
+
+    rcContext ctx(false);
+    Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+    Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+    Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
+    Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+    bool ok = solid.p && chf.p && cset.p && pmesh.p && dmesh.p &&
+              rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
+              rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *solid,
+                                   cfg.walkableClimb);
+    if (ok) {
+        rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+        rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+        rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+        ok =
+            rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
+            rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
+            rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+            rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) &&
+            rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) &&
+            rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+    }
+    if (!ok || pmesh->npolys == 0) {
+        Log::Error("The navigation mesh could not be built from the level's colliders");
+        return false;
+    }
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = n.agentHeight;
+    params.walkableRadius = n.agentRadius;
+    params.walkableClimb = n.agentClimb;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) {
+        Log::Error("The navigation mesh data could not be made");
+        return false;
+    }
+    navMesh_ = dtAllocNavMesh();
+    if (!navMesh_ || dtStatusFailed(navMesh_->init(data, size, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        Clear();
+        return false;
+    }
+    query_ = dtAllocNavMeshQuery();
+    crowd_ = dtAllocCrowd();
+    if (!query_ || dtStatusFailed(query_->init(navMesh_, 4096)) || !crowd_ ||
+        !crowd_->init(kMaxAgents, std::max(n.agentRadius * 2, 1.0f), navMesh_)) {
+        Clear();
+        return false;
+    }
+    dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+    avoid.adaptiveDivs = 7;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 3;
+    crowd_->setObstacleAvoidanceParams(0, &avoid);
+    Reattach();
+    return true;
+}
+
+void NavigationWorld::Clear() {
+    for (NavMeshAgent* a : agents_) a->crowdIndex = -1;
+    if (crowd_) dtFreeCrowd(crowd_);
+    if (query_) dtFreeNavMeshQuery(query_);
+    if (navMesh_) dtFreeNavMesh(navMesh_);
+    crowd_ = nullptr;
+    query_ = nullptr;
+    navMesh_ = nullptr;
+    owner_ = nullptr;
+}
+
+void NavigationWorld::Reattach() {
+    for (NavMeshAgent* a : agents_) a->Attach(*this);
+}
+
+void NavigationWorld::AddAgent(NavMeshAgent& agent) {
+    if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
+    agent.Attach(*this);
+}
+
+void NavigationWorld::RemoveAgent(NavMeshAgent& agent) {
+    agent.Detach(*this);
+    std::erase(agents_, &agent);
+}
+
+void NavigationWorld::Update(float dt) {
+    if (!crowd_ || agents_.empty()) return;
+    std::vector<NavMeshAgent*> list = agents_;
+    for (NavMeshAgent* a : list) a->BeforeCrowdUpdate(*this);
+    if (dt > 0) crowd_->update(dt, nullptr);
+    for (NavMeshAgent* a : list) a->AfterCrowdUpdate(*this, dt);
+}
+
+// ---- static queries ---------------------------------------------------------------------------------
+
+bool NavMesh::HasMesh() {
+    NavigationWorld* w = NavigationWorld::Current();
+    return w && w->HasMesh();
+}
+
+bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int) {
+    hit = NavMeshHit{};
+    NavigationWorld* w = NavigationWorld::Current();
+    if (!w || !w->HasMesh() || !(maxDistance >= 0)) return false;
+    float center[3] = {source.x, source.y, source.z};
+    float ext[3] = {maxDistance, maxDistance, maxDistance};
+    float nearest[3];
+    dtPolyRef ref = 0;
+    if (dtStatusFailed(w->query()->findNearestPoly(center, ext, &w->filter(), &ref, nearest)) || !ref)
+        return false;
+    Vector3 p(nearest[0], nearest[1], nearest[2]);
+    float d = Vector3::Distance(p, source);
+    if (d > maxDistance) return false;
+    hit = {p, d, true};
+    return true;
+}
+
+bool NavMesh::CalculatePath(Vector3 source, Vector3 target, int, NavMeshPath& path) {
+    path = NavMeshPath{};
+    NavigationWorld* w = NavigationWorld::Current();
+    if (!w || !w->HasMesh()) return false;
+    Vector3 e = w->Extents();
+    float ext[3] = {e.x, e.y, e.z};
+    float s[3] = {source.x, source.y, source.z}, t[3] = {target.x, target.y, target.z};
+    float sp[3], tp[3];
+    dtPolyRef sref = 0, tref = 0;
+    dtNavMeshQuery& q = *w->query();
+    q.findNearestPoly(s, ext, &w->filter(), &sref, sp);
+    if (!sref) return false;
+    q.findNearestPoly(t, ext, &w->filter(), &tref, tp);
+    if (!tref) {
+        // Far off the mesh: head for the point of the mesh nearest to it, if any lies within reach.
+        float wide[3] = {50, 50, 50};
+        q.findNearestPoly(t, wide, &w->filter(), &tref, tp);
+        if (!tref) return false;
+    }
+    dtPolyRef polys[kMaxPathPolys];
+    int npolys = 0;
+    if (dtStatusFailed(q.findPath(sref, tref, sp, tp, &w->filter(), polys, &npolys, kMaxPathPolys)) ||
+        npolys == 0)
+        return false;
+    float end[3];
+    rcVcopy(end, tp);
+    if (polys[npolys - 1] != tref) q.closestPointOnPoly(polys[npolys - 1], tp, end, nullptr);
+    float straight[kMaxPathPolys * 3];
+    int ncorners = 0;
+    q.findStraightPath(sp, end, polys, npolys, straight, nullptr, nullptr, &ncorners, kMaxPathPolys);
+    for (int i = 0; i < ncorners; ++i)
+        path.corners.push_back({straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]});
+    bool exact = polys[npolys - 1] == tref && Vector3::Distance(Vector3(tp[0], tp[1], tp[2]), target) <= e.y;
+    path.status = exact ? NavMeshPathStatus::PathComplete : NavMeshPathStatus::PathPartial;
+    return true;
+}
+
+std::vector<Vector3> NavMesh::Triangulation() {
+    std::vector<Vector3> out;
+    NavigationWorld* w = NavigationWorld::Current();
+    if (!w || !w->HasMesh()) return out;
+    const dtNavMesh& mesh = *w->navMesh();
+    for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh.getTile(t);
+        if (!tile || !tile->header) continue;
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& p = tile->polys[i];
+            const dtPolyDetail& d = tile->detailMeshes[i];
+            for (int j = 0; j < d.triCount; ++j) {
+                const unsigned char* tri = &tile->detailTris[(d.triBase + j) * 4];
+                for (int k = 0; k < 3; ++k) {
+                    const float* v = tri[k] < p.vertCount
+                                         ? &tile->verts[p.verts[tri[k]] * 3]
+                                         : &tile->detailVerts[(d.vertBase + tri[k] - p.vertCount) * 3];
+                    out.push_back({v[0], v[1], v[2]});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace engine

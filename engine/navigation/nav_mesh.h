@@ -1,0 +1,96 @@
+#pragma once
+// The navigation mesh of the running scene (Recast/Detour): built from the colliders of a level when the
+// level's NavMeshSurface wakes, dropped when it goes. Queries snap points to the mesh and find paths.
+#include <memory>
+#include <vector>
+
+#include "engine/math/vector.h"
+
+class dtCrowd;
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtQueryFilter;
+
+namespace engine {
+
+class GameObject;
+class NavMeshAgent;
+class Runtime;
+
+struct NavMeshHit {
+    Vector3 position;
+    float distance = 0;
+    bool hit = false;
+};
+
+enum class NavMeshPathStatus { PathComplete = 0, PathPartial = 1, PathInvalid = 2 };
+
+struct NavMeshPath {
+    std::vector<Vector3> corners;
+    NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
+};
+
+/// Triangles the mesh is built from: walkable ground, and solid obstacles that carve it.
+struct NavMeshSource {
+    std::vector<Vector3> triangles;  // three corners each
+    std::vector<bool> walkable;      // one per triangle
+};
+
+class NavMesh {
+public:
+    static constexpr int AllAreas = -1;
+
+    /// The nearest point on the mesh within `maxDistance` of `source`.
+    static bool SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask = AllAreas);
+    /// A path between two points on (or near) the mesh; false when no path starts there at all.
+    static bool CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMeshPath& path);
+    /// Whether a mesh exists now.
+    static bool HasMesh();
+    /// The mesh's triangles, for drawing.
+    static std::vector<Vector3> Triangulation();
+};
+
+/// The per-runtime navigation state: the mesh, its query, the crowd of agents.
+class NavigationWorld {
+public:
+    explicit NavigationWorld(Runtime& runtime);
+    ~NavigationWorld();
+    NavigationWorld(const NavigationWorld&) = delete;
+    NavigationWorld& operator=(const NavigationWorld&) = delete;
+
+    static NavigationWorld* Current();
+
+    /// Builds the mesh from the colliders under `root` (all when null); false (logged) when nothing walkable.
+    bool Build(const GameObject* root);
+    bool Build(const NavMeshSource& source);
+    void Clear();
+    bool HasMesh() const { return navMesh_ != nullptr; }
+    /// What built the mesh now in use; a surface clears the mesh only when it is its own.
+    const void* Owner() const { return owner_; }
+    void SetOwner(const void* owner) { owner_ = owner; }
+
+    void AddAgent(NavMeshAgent& agent);
+    void RemoveAgent(NavMeshAgent& agent);
+    /// Moves the crowd by `dt` and writes the agents' poses to their transforms.
+    void Update(float dt);
+
+    dtNavMesh* navMesh() const { return navMesh_; }
+    dtNavMeshQuery* query() const { return query_; }
+    dtCrowd* crowd() const { return crowd_; }
+    const dtQueryFilter& filter() const;
+    /// Half size of the box searched for the nearest polygon.
+    Vector3 Extents() const;
+    static NavMeshSource Collect(const GameObject* root);
+
+private:
+    void Reattach();
+
+    dtNavMesh* navMesh_ = nullptr;
+    dtNavMeshQuery* query_ = nullptr;
+    dtCrowd* crowd_ = nullptr;
+    std::unique_ptr<dtQueryFilter> filter_;
+    std::vector<NavMeshAgent*> agents_;
+    const void* owner_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,632 @@
+#include "engine/physics/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+
+#include "engine/app/runtime.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/project_settings.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kTriggerContact = 0.0f;     // triggers overlap once the shapes interpenetrate
+constexpr float kCollisionContact = 0.01f;  // solid contacts are kept while within this gap
+
+btVector3 Bt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromBt(const btVector3& v) {
+    return {float(v.x()), float(v.y()), float(v.z())};
+}
+btQuaternion Bt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quaternion FromBt(const btQuaternion& q) {
+    return Quaternion(float(q.x()), float(q.y()), float(q.z()), float(q.w())).Normalized();
+}
+
+ColliderBody* BodyOf(const btCollisionObject* o) {
+    return o ? static_cast<ColliderBody*>(o->getUserPointer()) : nullptr;
+}
+
+bool IsGoingAway(const GameObject& o) {
+    if (!o.ActiveInHierarchy()) return true;
+    for (const GameObject* g = &o; g; g = g->Parent())
+        if (g->IsPendingDestroy()) return true;
+    return false;
+}
+
+// Which pairs the broad phase lets through: the layer matrix, never two static colliders, never two
+// colliders of one body.
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        ColliderBody* a = BodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        ColliderBody* b = BodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b) return false;
+        if (!a->rigidbody.Id() && !b->rigidbody.Id()) return false;
+        if (a->rigidbody.Id() && a->rigidbody.Id() == b->rigidbody.Id()) return false;
+        return ProjectSettings::Current().LayersCollide(a->layer, b->layer);
+    }
+};
+
+PhysicsWorld* g_current = nullptr;
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime) {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       config_.get());
+    filter_ = std::make_unique<PairFilter>();
+    world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    world_->setForceUpdateAllAabbs(false);  // static colliders update their bounds when they move
+    SetGravity(ProjectSettings::Current().gravity);
+    g_current = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    shuttingDown_ = true;
+    for (auto& [serial, body] : bodies_) {
+        Unbuild(*body);
+        if (Collider* c = body->colliderRef.Get()) c->body = nullptr;
+    }
+    bodies_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+    return Runtime::Exists() ? g_current : nullptr;
+}
+
+void PhysicsWorld::SetGravity(Vector3 g) {
+    gravity_ = g;
+    world_->setGravity(Bt(g));
+}
+
+bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction q) {
+    if (q == QueryTriggerInteraction::UseGlobal) return ProjectSettings::Current().queriesHitTriggers;
+    return q == QueryTriggerInteraction::Collide;
+}
+
+// ---- membership ------------------------------------------------------------------------------------
+
+void PhysicsWorld::Add(Collider& c) {
+    if (c.body) return;
+    auto body = std::make_unique<ColliderBody>();
+    body->collider = &c;
+    body->colliderRef = &c;
+    body->serial = nextSerial_++;
+    c.body = body.get();
+    ColliderBody& b = *body;
+    bodies_.emplace(b.serial, std::move(body));
+    Build(b);
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+    ColliderBody* body = c.body;
+    if (!body) return;
+    c.body = nullptr;
+    bool selfStays = !IsGoingAway(c.gameObject());
+    Unbuild(*body);
+    auto owned = std::move(bodies_[body->serial]);
+    bodies_.erase(body->serial);
+    EndPairsOf(*owned, selfStays);
+}
+
+void PhysicsWorld::Rebuild(Collider& c) {
+    if (!c.body) return;
+    Unbuild(*c.body);
+    Build(*c.body);
+}
+
+void PhysicsWorld::RebuildAttached(Rigidbody& rb) {
+    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
+        if (c->body) Rebuild(*c);
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody& rb) {
+    rigidbodies_.push_back(&rb);
+    rb.currentPose = rb.previousPose = {rb.transform().Position(), rb.transform().Rotation()};
+    RebuildAttached(rb);
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody& rb) {
+    std::erase_if(rigidbodies_, [&](const Ref<Rigidbody>& r) { return r.Get() == &rb || !r; });
+    RebuildAttached(rb);
+}
+
+void PhysicsWorld::Build(ColliderBody& b) {
+    Collider& c = *b.collider;
+    b.layer = c.gameObject().Layer();
+    b.trigger = c.isTrigger();
+    Rigidbody* rb = c.attachedRigidbody();
+    if (rb && !rb->inWorld) rb = nullptr;
+    b.rigidbody = rb;
+    // A dynamic body simulates the first solid collider on its own object; the others follow it.
+    b.dynamic = false;
+    if (rb && !rb->isKinematic() && !b.trigger && &rb->gameObject() == &c.gameObject()) {
+        b.dynamic = true;
+        for (auto& [serial, other] : bodies_)
+            if (other.get() != &b && other->dynamic && other->rigidbody.Get() == rb) b.dynamic = false;
+    }
+
+    Transform& t = c.transform();
+    b.position = t.Position();
+    b.rotation = t.Rotation();
+    b.scale = t.LossyScale();
+    b.shape = c.ComputeWorldShape();
+    b.bounds = b.shape.Bounds();
+
+    const WorldShape& s = b.shape;
+    switch (s.kind) {
+        case ShapeKind::Box: {
+            auto box = std::make_unique<btBoxShape>(Bt(s.halfExtents));
+            box->setMargin(
+                std::min(0.01f, std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z}) * 0.5f));
+            b.btShape = std::move(box);
+            break;
+        }
+        case ShapeKind::Sphere:
+            b.btShape = std::make_unique<btSphereShape>(std::max(s.radius, 1e-4f));
+            break;
+        case ShapeKind::Capsule: {
+            float r = std::max(s.radius, 1e-4f), h = 2 * s.halfSegment;
+            if (s.axis == 0)
+                b.btShape = std::make_unique<btCapsuleShapeX>(r, h);
+            else if (s.axis == 2)
+                b.btShape = std::make_unique<btCapsuleShapeZ>(r, h);
+            else
+                b.btShape = std::make_unique<btCapsuleShape>(r, h);
+            break;
+        }
+        case ShapeKind::Mesh: {
+            // Bullet gets the triangles relative to the collider's pose; the queries use the world copy.
+            b.btMesh = std::make_unique<btTriangleMesh>();
+            Quaternion inv = s.rotation.Inverse();
+            for (size_t i = 0; i + 2 < s.triangles.size(); i += 3)
+                b.btMesh->addTriangle(Bt(inv * (s.triangles[i] - s.center)),
+                                      Bt(inv * (s.triangles[i + 1] - s.center)),
+                                      Bt(inv * (s.triangles[i + 2] - s.center)));
+            if (b.btMesh->getNumTriangles() == 0) {
+                b.btShape = std::make_unique<btSphereShape>(1e-4f);
+            } else if (b.dynamic) {
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (size_t i = 0; i < s.triangles.size(); ++i)
+                    hull->addPoint(Bt(inv * (s.triangles[i] - s.center)), i + 1 == s.triangles.size());
+                b.btShape = std::move(hull);
+            } else {
+                b.btShape = std::make_unique<btBvhTriangleMeshShape>(b.btMesh.get(), true);
+            }
+            break;
+        }
+    }
+
+    btTransform pose(Bt(s.rotation), Bt(s.center));
+    if (rb) {
+        float mass = b.dynamic ? std::max(rb->mass(), 1e-4f) : 0.0f;
+        btVector3 inertia(0, 0, 0);
+        if (b.dynamic) b.btShape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.btShape.get(), inertia);
+        info.m_startWorldTransform = pose;
+        info.m_linearDamping = std::clamp(rb->drag() * 0.1f, 0.0f, 1.0f);
+        auto body = std::make_unique<btRigidBody>(info);
+        b.rigid = body.get();
+        if (b.dynamic) {
+            int f = rb->constraints();
+            body->setLinearFactor(btVector3(f & 2 ? 0 : 1, f & 4 ? 0 : 1, f & 8 ? 0 : 1));
+            body->setAngularFactor(btVector3(f & 16 ? 0 : 1, f & 32 ? 0 : 1, f & 64 ? 0 : 1));
+            body->setLinearVelocity(Bt(rb->storedVelocity));
+            body->setAngularVelocity(Bt(rb->storedAngularVelocity * (3.14159265f / 180.0f)));
+        } else {
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        }
+        body->setActivationState(DISABLE_DEACTIVATION);
+        b.object = std::move(body);
+    } else {
+        b.object = std::make_unique<btCollisionObject>();
+        b.object->setCollisionShape(b.btShape.get());
+        b.object->setWorldTransform(pose);
+        b.rigid = nullptr;
+    }
+    if (b.trigger)
+        b.object->setCollisionFlags(b.object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    b.object->setUserPointer(&b);
+    if (b.rigid) {
+        world_->addRigidBody(b.rigid);
+        if (b.dynamic) b.rigid->setGravity(rb->useGravity() ? Bt(gravity_) : btVector3(0, 0, 0));
+    } else {
+        world_->addCollisionObject(b.object.get());
+    }
+}
+
+void PhysicsWorld::Unbuild(ColliderBody& b) {
+    if (!b.object) return;
+    if (b.dynamic)
+        if (Rigidbody* rb = b.rigidbody.Get()) {
+            rb->storedVelocity = FromBt(b.rigid->getLinearVelocity());
+            rb->storedAngularVelocity = FromBt(b.rigid->getAngularVelocity()) * (180.0f / 3.14159265f);
+        }
+    if (b.rigid)
+        world_->removeRigidBody(b.rigid);
+    else
+        world_->removeCollisionObject(b.object.get());
+    b.object.reset();
+    b.rigid = nullptr;
+    b.btShape.reset();
+    b.btMesh.reset();
+}
+
+std::vector<const ColliderBody*> PhysicsWorld::Bodies() const {
+    std::vector<const ColliderBody*> out;
+    out.reserve(bodies_.size());
+    for (auto& [serial, b] : bodies_) out.push_back(b.get());
+    return out;
+}
+
+// ---- transforms -------------------------------------------------------------------------------------
+
+bool PhysicsWorld::UpdatePose(ColliderBody& b, bool force) {
+    Collider& c = *b.collider;
+    Transform& t = c.transform();
+    Vector3 p = t.Position(), s = t.LossyScale();
+    Quaternion q = t.Rotation();
+    int layer = c.gameObject().Layer();
+    if (layer != b.layer) {
+        Rebuild(c);  // the broad phase filters pairs by layer only when they form
+        return true;
+    }
+    if (!force && p == b.position && q == b.rotation && s == b.scale) return false;
+    bool rescaled = !(s == b.scale);
+    b.position = p, b.rotation = q, b.scale = s;
+    b.shape = c.ComputeWorldShape();
+    b.bounds = b.shape.Bounds();
+    if (rescaled) {
+        Rebuild(c);
+        return true;
+    }
+    if (b.dynamic) return true;  // the simulation owns its pose
+    btTransform pose(Bt(b.shape.rotation), Bt(b.shape.center));
+    // A kinematic body keeps its previous pose as the interpolation pose: Bullet derives its velocity
+    // from the two, so it pushes dynamic bodies as it moves.
+    b.object->setWorldTransform(pose);
+    world_->updateSingleAabb(b.object.get());
+    return true;
+}
+
+void PhysicsWorld::SyncTransforms() {
+    if (syncedPoseVersion_ == Transform::PoseVersion()) return;
+    std::vector<ColliderBody*> list;
+    list.reserve(bodies_.size());
+    for (auto& [serial, b] : bodies_) list.push_back(b.get());
+    for (ColliderBody* b : list) UpdatePose(*b, false);
+    syncedPoseVersion_ = Transform::PoseVersion();
+}
+
+// ---- stepping ---------------------------------------------------------------------------------------
+
+void PhysicsWorld::ApplyRigidbodiesBeforeStep() {
+    for (auto& [serial, b] : bodies_) {
+        Rigidbody* rb = b->rigidbody.Get();
+        if (!rb || !b->dynamic) continue;
+        btRigidBody& body = *b->rigid;
+        // A pose set on the transform since the last step (or a MovePosition) teleports the body.
+        Transform& t = rb->transform();
+        if (rb->hasPendingMove) {
+            t.SetPosition(rb->pendingMove.position);
+            t.SetRotation(rb->pendingMove.rotation);
+        }
+        Vector3 p = t.Position();
+        Quaternion q = t.Rotation();
+        if (!(p == rb->currentPose.position) || !(q == rb->currentPose.rotation)) {
+            WorldShape s = b->collider->ComputeWorldShape();
+            body.setWorldTransform(btTransform(Bt(s.rotation), Bt(s.center)));
+            body.setInterpolationWorldTransform(body.getWorldTransform());
+        }
+        body.setGravity(rb->useGravity() ? Bt(gravity_) : btVector3(0, 0, 0));
+        if (!(rb->pendingForce == Vector3::Zero())) body.applyCentralForce(Bt(rb->pendingForce));
+        if (!(rb->pendingImpulse == Vector3::Zero())) body.applyCentralImpulse(Bt(rb->pendingImpulse));
+        rb->pendingForce = rb->pendingImpulse = Vector3::Zero();
+    }
+    for (auto& r : rigidbodies_) {
+        Rigidbody* rb = r.Get();
+        if (!rb || !rb->hasPendingMove) continue;
+        rb->hasPendingMove = false;
+        rb->transform().SetPosition(rb->pendingMove.position);
+        rb->transform().SetRotation(rb->pendingMove.rotation);
+    }
+}
+
+void PhysicsWorld::WriteBackAfterStep() {
+    for (auto& [serial, b] : bodies_) {
+        if (!b->dynamic) continue;
+        Rigidbody* rb = b->rigidbody.Get();
+        if (!rb) continue;
+        const btTransform& pose = b->rigid->getWorldTransform();
+        Quaternion q = FromBt(pose.getRotation());
+        // The body's origin is the collider's centre; the object sits back from it by the centre offset.
+        Vector3 centerOffset = q * Vector3::Scale(b->collider->center(), rb->transform().LossyScale());
+        rb->transform().SetRotation(q);
+        rb->transform().SetPosition(FromBt(pose.getOrigin()) - centerOffset);
+    }
+    for (auto& r : rigidbodies_)
+        if (Rigidbody* rb = r.Get()) {
+            rb->previousPose = rb->currentPose;
+            rb->currentPose = {rb->transform().Position(), rb->transform().Rotation()};
+        }
+}
+
+void PhysicsWorld::Step(float dt) {
+    ApplyRigidbodiesBeforeStep();
+    syncedPoseVersion_ = ~0ull;
+    SyncTransforms();
+    world_->stepSimulation(dt, 0, dt);
+    WriteBackAfterStep();
+    syncedPoseVersion_ = ~0ull;
+    SyncTransforms();
+    UpdateContacts();
+}
+
+void PhysicsWorld::RestoreSimulatedPoses() {
+    for (auto& r : rigidbodies_) {
+        Rigidbody* rb = r.Get();
+        if (!rb || !rb->interpolatedWritten) continue;
+        rb->interpolatedWritten = false;
+        Transform& t = rb->transform();
+        // Someone placed the object meanwhile: that placement wins over the simulated pose.
+        if (!(t.Position() == rb->writtenPose.position) || !(t.Rotation() == rb->writtenPose.rotation))
+            continue;
+        t.SetPosition(rb->currentPose.position);
+        t.SetRotation(rb->currentPose.rotation);
+    }
+}
+
+void PhysicsWorld::WriteInterpolatedPoses(float alpha) {
+    for (auto& r : rigidbodies_) {
+        Rigidbody* rb = r.Get();
+        if (!rb || rb->interpolation() != RigidbodyInterpolation::Interpolate || !rb->IsActiveAndEnabled())
+            continue;
+        Transform& t = rb->transform();
+        if (rb->interpolatedWritten) {
+            if (!(t.Position() == rb->writtenPose.position) || !(t.Rotation() == rb->writtenPose.rotation)) {
+                rb->interpolatedWritten = false;  // moved by hand: leave it there
+                continue;
+            }
+        } else if (!(t.Position() == rb->currentPose.position) ||
+                   !(t.Rotation() == rb->currentPose.rotation)) {
+            continue;
+        }
+        Rigidbody::Pose pose{Vector3::Lerp(rb->previousPose.position, rb->currentPose.position, alpha),
+                             Quaternion::Slerp(rb->previousPose.rotation, rb->currentPose.rotation, alpha)};
+        t.SetPosition(pose.position);
+        t.SetRotation(pose.rotation);
+        rb->writtenPose = {t.Position(), t.Rotation()};
+        rb->interpolatedWritten = true;
+    }
+}
+
+// ---- contacts ---------------------------------------------------------------------------------------
+
+void PhysicsWorld::UpdateContacts() {
+    std::vector<PairKey> touching;
+    int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        ColliderBody* a = BodyOf(m->getBody0());
+        ColliderBody* b = BodyOf(m->getBody1());
+        if (!a || !b) continue;
+        float limit = (a->trigger || b->trigger) ? kTriggerContact : kCollisionContact;
+        bool touches = false;
+        for (int k = 0; k < m->getNumContacts() && !touches; ++k)
+            touches = m->getContactPoint(k).getDistance() <= limit;
+        if (!touches) continue;
+        touching.push_back(a->serial < b->serial ? PairKey{a->serial, b->serial}
+                                                 : PairKey{b->serial, a->serial});
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+
+    std::vector<PairKey> ended, began;
+    auto it = touching.begin();
+    for (auto& [key, state] : pairs_) {
+        while (it != touching.end() && *it < key) began.push_back(*it++);
+        if (it != touching.end() && *it == key)
+            ++it;
+        else
+            ended.push_back(key);
+    }
+    began.insert(began.end(), it, touching.end());
+
+    for (const PairKey& key : ended) {
+        auto found = pairs_.find(key);
+        if (found == pairs_.end()) continue;
+        PairState state = found->second;
+        pairs_.erase(found);
+        if (state.notified) Deliver(state, false, true, true);
+    }
+    for (const PairKey& key : began) {
+        ColliderBody* a = bodies_.count(key.first) ? bodies_[key.first].get() : nullptr;
+        ColliderBody* b = bodies_.count(key.second) ? bodies_[key.second].get() : nullptr;
+        if (!a || !b) continue;
+        pairs_[key] = PairState{a, b, a->trigger || b->trigger, false};
+    }
+    // Callbacks may end pairs (disable, deactivate) or add colliders: look each pair up again.
+    for (const PairKey& key : began) {
+        auto found = pairs_.find(key);
+        if (found == pairs_.end() || found->second.notified) continue;
+        found->second.notified = true;
+        PairState state = found->second;
+        Deliver(state, true, true, false);
+        if (pairs_.count(key)) Deliver(state, true, false, true);
+    }
+}
+
+void PhysicsWorld::EndPairsOf(ColliderBody& body, bool selfStays) {
+    std::vector<PairState> ended;
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->second.a == &body || it->second.b == &body) {
+            if (it->second.notified) ended.push_back(it->second);
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (shuttingDown_) return;
+    for (const PairState& p : ended) {
+        bool aStays = p.a != &body || selfStays;
+        bool bStays = p.b != &body || selfStays;
+        Deliver(p, false, aStays, bStays);
+    }
+}
+
+namespace {
+
+// The components that hear about a side's contacts: its collider's object, and its body's object.
+std::vector<Ref<Component>> Receivers(Collider& c) {
+    std::vector<Ref<Component>> out;
+    auto add = [&](GameObject& o) {
+        if (IsGoingAway(o)) return;
+        for (auto& comp : o.Components())
+            if (comp->IsActiveAndEnabled()) out.emplace_back(comp.get());
+    };
+    add(c.gameObject());
+    if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
+        add(rb->gameObject());
+    return out;
+}
+
+Collision MakeCollision(Collider& other, Collider& self) {
+    Collision col;
+    col.colliderRef = &other;
+    Vector3 vo, vs;
+    if (Rigidbody* r = other.attachedRigidbody()) vo = r->velocity();
+    if (Rigidbody* r = self.attachedRigidbody()) vs = r->velocity();
+    col.relativeVelocity = vo - vs;
+    return col;
+}
+
+}  // namespace
+
+void PhysicsWorld::Deliver(const PairState& pair, bool enter, bool toA, bool toB) {
+    if (shuttingDown_) return;
+    Ref<Collider> ra = pair.a->colliderRef, rb = pair.b->colliderRef;
+    auto send = [&](Ref<Collider> selfRef, Ref<Collider> otherRef) {
+        Collider* self = selfRef.Get();
+        Collider* other = otherRef.Get();
+        if (!self || !other) return;
+        for (auto& r : Receivers(*self)) {
+            Component* c = r.Get();
+            other = otherRef.Get();
+            if (!c || !other || !c->IsActiveAndEnabled()) continue;
+            if (pair.trigger) {
+                if (enter)
+                    c->OnTriggerEnter(*other);
+                else
+                    c->OnTriggerExit(*other);
+            } else {
+                Collider* me = selfRef.Get();
+                if (!me) return;
+                Collision col = MakeCollision(*other, *me);
+                if (enter)
+                    c->OnCollisionEnter(col);
+                else
+                    c->OnCollisionExit(col);
+            }
+        }
+    };
+    if (toA) send(ra, rb);
+    if (toB) send(rb, ra);
+}
+
+// ---- queries ----------------------------------------------------------------------------------------
+
+namespace {
+
+struct RayCandidates final : btBroadphaseRayCallback {
+    std::vector<ColliderBody*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (auto* b = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject))) out->push_back(b);
+        return true;
+    }
+};
+
+struct BoxCandidates final : btBroadphaseAabbCallback {
+    std::vector<ColliderBody*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (auto* b = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject))) out->push_back(b);
+        return true;
+    }
+};
+
+bool Passes(const ColliderBody& b, PhysicsWorld::QueryFilter f) {
+    return ((f.layerMask >> b.layer) & 1) && (f.triggers || !b.trigger);
+}
+
+}  // namespace
+
+bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float maxDistance,
+                        QueryFilter filter, RaycastHit& hit) {
+    Vector3 d = direction.Normalized();
+    if (d == Vector3::Zero() || !(maxDistance >= 0)) return false;
+    SyncTransforms();
+    float reach = std::min(maxDistance, 1e6f);
+    std::vector<ColliderBody*> candidates;
+    RayCandidates cb;
+    cb.out = &candidates;
+    btVector3 from = Bt(origin), to = Bt(origin + d * reach);
+    btVector3 dir = to - from;
+    dir.normalize();
+    cb.m_rayDirectionInverse = btVector3(dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0],
+                                         dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
+                                         dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
+    cb.m_signs[0] = cb.m_rayDirectionInverse[0] < 0;
+    cb.m_signs[1] = cb.m_rayDirectionInverse[1] < 0;
+    cb.m_signs[2] = cb.m_rayDirectionInverse[2] < 0;
+    cb.m_lambda_max = dir.dot(to - from);
+    btVector3 r(radius, radius, radius);
+    broadphase_->rayTest(from, to, cb, -r, r);
+
+    const ColliderBody* best = nullptr;
+    ShapeHit bestHit;
+    for (ColliderBody* b : candidates) {
+        if (!Passes(*b, filter)) continue;
+        auto h = SweepSphere(b->shape, origin, d, radius, reach);
+        if (!h) continue;
+        if (!best || h->distance < bestHit.distance ||
+            (h->distance == bestHit.distance && b->serial < best->serial)) {
+            best = b;
+            bestHit = *h;
+        }
+    }
+    if (!best) return false;
+    hit.point = bestHit.point;
+    hit.normal = bestHit.normal;
+    hit.distance = bestHit.distance;
+    hit.colliderRef = best->colliderRef;
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::Overlap(Vector3 center, float radius, QueryFilter filter) {
+    SyncTransforms();
+    std::vector<ColliderBody*> candidates;
+    BoxCandidates cb;
+    cb.out = &candidates;
+    btVector3 r(radius, radius, radius);
+    broadphase_->aabbTest(Bt(center) - r, Bt(center) + r, cb);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const ColliderBody* a, const ColliderBody* b) { return a->serial < b->serial; });
+    std::vector<Collider*> out;
+    for (ColliderBody* b : candidates)
+        if (Passes(*b, filter) && SphereOverlaps(b->shape, center, radius)) out.push_back(b->collider);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#pragma once
+// The physics world of the running scene, on Bullet. Colliders join it while they are enabled on an
+// active object. Each fixed step: moved transforms are synced in, the world steps, dynamic bodies write
+// their poses back, and contacts that began or ended are delivered to the components of both sides,
+// ordered by when the colliders joined. An overlap also ends when either side's collider is disabled,
+// its object deactivated or destroyed: the side that stays gets the exit at once, the side that goes
+// gets nothing (a collider merely disabled on an active object gets its exit too).
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/world_shape.h"
+
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+class btConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btOverlapFilterCallback;
+class btRigidBody;
+class btTriangleMesh;
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Runtime;
+
+struct ColliderBody {
+    Collider* collider = nullptr;
+    Ref<Collider> colliderRef;
+    Ref<Rigidbody> rigidbody;  // attached body, if any
+    uint64_t serial = 0;       // join order; contacts and overlaps are reported in it
+    int layer = 0;
+    bool trigger = false;
+    bool dynamic = false;  // the simulated collider of a dynamic body
+    WorldShape shape;
+    Bounds3 bounds;
+    Vector3 position, scale;
+    Quaternion rotation;
+    std::unique_ptr<btCollisionShape> btShape;
+    std::unique_ptr<btTriangleMesh> btMesh;
+    std::unique_ptr<btCollisionObject> object;
+    btRigidBody* rigid = nullptr;  // object, when it is a rigid body
+};
+
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(Runtime& runtime);
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// The running scene's world, or null when no runtime exists.
+    static PhysicsWorld* Current();
+
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    /// Builds the collider's physics body again (shape, trigger or rigid body changed).
+    void Rebuild(Collider& c);
+    /// Rebuilds every collider that moves with the body.
+    void RebuildAttached(Rigidbody& rb);
+    void AddRigidbody(Rigidbody& rb);
+    void RemoveRigidbody(Rigidbody& rb);
+
+    /// One simulation step of `dt` seconds, with contact delivery.
+    void Step(float dt);
+    /// Syncs moved transforms into the world; cheap when nothing moved since the last sync.
+    void SyncTransforms();
+
+    struct QueryFilter {
+        int layerMask = ~0;
+        bool triggers = true;
+    };
+    bool Cast(Vector3 origin, Vector3 direction, float radius, float maxDistance, QueryFilter filter,
+              RaycastHit& hit);
+    std::vector<Collider*> Overlap(Vector3 center, float radius, QueryFilter filter);
+    static bool HitsTriggers(QueryTriggerInteraction q);
+
+    Vector3 gravity() const { return gravity_; }
+    void SetGravity(Vector3 g);
+
+    /// Interpolated rigid bodies: restore the simulated pose before a step, show the blended one after.
+    void RestoreSimulatedPoses();
+    void WriteInterpolatedPoses(float alpha);
+
+    int BodyCount() const { return int(bodies_.size()); }
+    /// Every body (debug drawing); the order is the join order.
+    std::vector<const ColliderBody*> Bodies() const;
+    /// Stops contact delivery (the scene is being torn down).
+    void SetShuttingDown() { shuttingDown_ = true; }
+
+private:
+    struct PairState {
+        ColliderBody* a;
+        ColliderBody* b;
+        bool trigger;
+        bool notified;
+    };
+    using PairKey = std::pair<uint64_t, uint64_t>;
+
+    void Build(ColliderBody& body);
+    void Unbuild(ColliderBody& body);
+    bool UpdatePose(ColliderBody& body, bool force);
+    void ApplyRigidbodiesBeforeStep();
+    void WriteBackAfterStep();
+    void UpdateContacts();
+    void Deliver(const PairState& pair, bool enter, bool toA, bool toB);
+    void EndPairsOf(ColliderBody& body, bool selfStays);
+
+    Runtime& runtime_;
+    std::unique_ptr<btCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+    std::map<uint64_t, std::unique_ptr<ColliderBody>> bodies_;  // by serial
+    std::vector<Ref<Rigidbody>> rigidbodies_;
+    std::map<PairKey, PairState> pairs_;
+    uint64_t nextSerial_ = 1;
+    uint64_t syncedPoseVersion_ = ~0ull;
+    Vector3 gravity_;
+    bool shuttingDown_ = false;
+};
+
+}  // namespace engine

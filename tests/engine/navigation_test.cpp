@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/scene/game_object.h"
+#include "support/runtime_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+// A 20 x 20 floor with a wall across its middle that leaves a gap at one end.
+class NavigationTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        level = GameObject::Create("Level");
+        Box("Floor", {0, -0.5f, 0}, {20, 1, 20}, "Default");
+        Box("Wall", {0, 1, -2}, {1, 2, 16}, "Barrier");
+        level->AddComponent<NavMeshSurface>();
+    }
+    void Box(const char* name, Vector3 at, Vector3 size, const char* layer) {
+        GameObject* o = GameObject::Create(name, &level->transform());
+        o->transform().SetPosition(at);
+        o->SetLayer(LayerMask::NameToLayer(layer));
+        o->AddComponent<BoxCollider>()->SetSize(size);
+    }
+    NavMeshAgent* Agent(Vector3 at) {
+        GameObject* o = GameObject::Create("Agent");
+        o->transform().SetPosition(at);
+        return o->AddComponent<NavMeshAgent>();
+    }
+    GameObject* level = nullptr;
+};
+
+TEST_F(NavigationTest, AnAgentWalksAroundTheWallToItsDestination) {
+    ASSERT_TRUE(NavMesh::HasMesh());
+    NavMeshAgent* agent = Agent({-5, 0, -5});
+    ASSERT_TRUE(agent->isOnNavMesh());
+    ASSERT_TRUE(agent->SetDestination({5, 0, -5}));
+    EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete);
+    EXPECT_TRUE(agent->hasPath());
+    Step(1);
+    EXPECT_GT(agent->remainingDistance(), 20.0f) << "the way round the wall's end at z = 6";
+    float maxZ = -10;
+    for (int i = 0; i < 60 * 20 && agent->remainingDistance() > 0.05f; ++i) {
+        Step(1);
+        maxZ = std::max(maxZ, agent->transform().Position().z);
+    }
+    EXPECT_GT(maxZ, 6.0f);
+    EXPECT_LT(Vector3::Distance(agent->transform().Position(), {5, 0, -5}), 0.2f);
+    EXPECT_LT(agent->remainingDistance(), 0.1f);
+
+    NavMeshPath path;
+    ASSERT_TRUE(NavMesh::CalculatePath({-5, 0, -5}, {5, 0, -5}, NavMesh::AllAreas, path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+    EXPECT_GE(path.corners.size(), 3u);
+}
+
+TEST_F(NavigationTest, ADestinationOffTheMeshIsItsNearestPointOrAFailedPath) {
+    NavMeshAgent* agent = Agent({-5, 0, 0});
+    ASSERT_TRUE(agent->SetDestination({-12, 0, 0}));
+    EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathPartial);
+    StepSeconds(5);
+    EXPECT_LT(agent->transform().Position().x, -9.0f) << "at the floor's edge, as near as it gets";
+
+    EXPECT_FALSE(agent->SetDestination({300, 0, 0}));
+    EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathInvalid);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_EQ(agent->remainingDistance(), 0.0f);
+    Vector3 before = agent->transform().Position();
+    StepSeconds(1);
+    EXPECT_LT(Vector3::Distance(agent->transform().Position(), before), 0.3f) << "it comes to a stop";
+
+    NavMeshHit hit;
+    ASSERT_TRUE(NavMesh::SamplePosition({3, 1, 3}, hit, 2));
+    EXPECT_NEAR(hit.position.y, 0, 0.1f);
+    EXPECT_FALSE(NavMesh::SamplePosition({3, 10, 3}, hit, 2));
+    EXPECT_FALSE(hit.hit);
+}
+
+TEST_F(NavigationTest, TwoAgentsPassingHeadOnKeepApart) {
+    NavMeshAgent* a = Agent({4, 0, 4});
+    NavMeshAgent* b = Agent({8, 0, 4});
+    a->SetDestination({8, 0, 4});
+    b->SetDestination({4, 0, 4});
+    float closest = 100;
+    for (int i = 0; i < 60 * 6; ++i) {
+        Step(1);
+        closest = std::min(closest, Vector3::Distance(a->transform().Position(), b->transform().Position()));
+    }
+    EXPECT_GT(closest, 0.5f) << "two agents of radius 0.35 never overlap much";
+    EXPECT_LT(Vector3::Distance(a->transform().Position(), {8, 0, 4}), 0.5f);
+    EXPECT_LT(Vector3::Distance(b->transform().Position(), {4, 0, 4}), 0.5f);
+}
+
+TEST_F(NavigationTest, StoppingWarpingAndLosingTheMesh) {
+    NavMeshAgent* agent = Agent({5, 0, 5});
+    agent->SetDestination({5, 0, -5});
+    agent->SetIsStopped(true);
+    StepSeconds(1);
+    EXPECT_LT(Vector3::Distance(agent->transform().Position(), {5, 0, 5}), 0.1f);
+    EXPECT_TRUE(agent->hasPath());
+    agent->SetIsStopped(false);
+    StepSeconds(1);
+    EXPECT_LT(agent->transform().Position().z, 3.5f);
+
+    EXPECT_TRUE(agent->Warp({-5, 0, -5}));
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_NEAR(agent->transform().Position().x, -5, 0.1f);
+    EXPECT_FALSE(agent->Warp({50, 0, 50}));
+    EXPECT_FALSE(agent->isOnNavMesh());
+
+    agent->Warp({-5, 0, -5});
+    Destroy(level);
+    Step(1);
+    EXPECT_FALSE(NavMesh::HasMesh()) << "the level took its mesh with it";
+    EXPECT_FALSE(agent->isOnNavMesh());
+    EXPECT_FALSE(agent->SetDestination({0, 0, 0}));
+    Step(2);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/game_object.h"
+#include "support/runtime_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// Writes "<object> enter|exit <other>" for every contact its object hears about.
+class ContactLog : public Component {
+public:
+    BUMPA_COMPONENT(ContactLog)
+    std::function<void(Collider&)> onEnter;
+    void OnTriggerEnter(Collider& other) override {
+        g_log.push_back(Name() + " enter " + other.Name());
+        if (onEnter) onEnter(other);
+    }
+    void OnTriggerExit(Collider& other) override { g_log.push_back(Name() + " exit " + other.Name()); }
+    void OnCollisionEnter(Collision& c) override { g_log.push_back(Name() + " hit " + c.collider()->Name()); }
+    void OnCollisionExit(Collision& c) override { g_log.push_back(Name() + " left " + c.collider()->Name()); }
+};
+
+class PhysicsContactTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        g_log.clear();
+    }
+    // A kinematic character: a capsule with a body, as the game's characters are.
+    GameObject* Mover(const std::string& name, Vector3 at) {
+        GameObject* o = GameObject::Create(name);
+        o->transform().SetPosition(at);
+        o->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+        o->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        o->AddComponent<ContactLog>();
+        return o;
+    }
+    GameObject* Item(const std::string& name, Vector3 at) {
+        GameObject* o = GameObject::Create(name);
+        o->transform().SetPosition(at);
+        auto* s = o->AddComponent<SphereCollider>();
+        s->SetRadius(0.5f);
+        s->SetIsTrigger(true);
+        o->AddComponent<ContactLog>();
+        return o;
+    }
+    void FixedStep(int n = 1) {
+        for (int i = 0; i < n; ++i) runtime->Step(0.02f);
+    }
+};
+
+TEST_F(PhysicsContactTest, TriggerEnterAndExitFollowAScriptedWalkInJoinOrder) {
+    GameObject* girl = Mover("girl", {0, 0, 0});
+    Item("burger", {0, 0, 2});
+    Item("wall", {0, 0, 2.3f});
+    Item("far", {5, 0, 0});
+    FixedStep();
+    EXPECT_TRUE(g_log.empty());
+    girl->transform().SetPosition({0, 0, 1.5f});
+    FixedStep();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"girl enter burger", "burger enter girl", "girl enter wall",
+                                               "wall enter girl"}));
+    g_log.clear();
+    FixedStep(3);
+    EXPECT_TRUE(g_log.empty()) << "an overlap that goes on is not reported again";
+    girl->transform().SetPosition({0, 0, 3.0f});
+    FixedStep();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"girl exit burger", "burger exit girl"}));
+    g_log.clear();
+    girl->transform().SetPosition({0, 0, 10});
+    FixedStep();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"girl exit wall", "wall exit girl"}));
+}
+
+TEST_F(PhysicsContactTest, StaticCollidersAndIgnoredLayerPairsNeverTouch) {
+    Item("a", {0, 0, 0});
+    Item("b", {0, 0, 0.2f});  // two static triggers
+    GameObject* d1 = Mover("d1", {3, 0, 0});
+    GameObject* d2 = Mover("d2", {3, 0, 0.1f});
+    d1->SetLayer(LayerMask::NameToLayer("Detector"));
+    d2->SetLayer(LayerMask::NameToLayer("Detector"));
+    FixedStep(2);
+    EXPECT_TRUE(g_log.empty());
+    d2->SetLayer(LayerMask::NameToLayer("Character"));
+    FixedStep();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"d1 hit d2", "d2 hit d1"}))
+        << "a layer change is seen at once";
+}
+
+TEST_F(PhysicsContactTest, DestroyingOrDeactivatingInsideACallbackEndsTheOverlapSafely) {
+    GameObject* girl = Mover("girl", {0, 0, 0});
+    Ref<GameObject> burger = Item("burger", {0, 0, 0.2f});
+    GameObject* wall = Item("wall", {0, 0, -0.2f});
+    GameObject* third = Item("third", {0.1f, 0, 0});
+    girl->GetComponent<ContactLog>()->onEnter = [&](Collider& other) {
+        if (other.Name() == "burger") Destroy(&other.gameObject());
+        if (other.Name() == "wall") other.gameObject().SetActive(false);
+    };
+    FixedStep();
+    // The burger, doomed inside the girl's callback, hears of nothing more; it leaves at the end of the
+    // frame. The wall went inactive before it heard of her: it never enters, and the girl, who did hear
+    // of it, gets its exit at once.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"girl enter burger", "girl enter wall", "girl exit wall",
+                                               "girl enter third", "third enter girl", "girl exit burger"}));
+    EXPECT_FALSE(burger.IsAlive());
+    g_log.clear();
+    wall->SetActive(true);
+    FixedStep();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"girl enter wall", "girl exit wall"}));
+    g_log.clear();
+    // A collider disabled on an active object: both sides hear the exit.
+    third->GetComponent<Collider>()->SetEnabled(false);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"girl exit third", "third exit girl"}));
+    g_log.clear();
+    Destroy(girl);
+    FixedStep();
+    EXPECT_TRUE(g_log.empty()) << "the wall was switched off again by the girl's callback";
+}
+
+TEST_F(PhysicsContactTest, ADynamicBodyFallsLandsAndRestsOnTheGround) {
+    GameObject* ground = GameObject::Create("ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->SetSize({10, 1, 10});
+    ground->AddComponent<ContactLog>();
+    GameObject* ball = GameObject::Create("ball");
+    ball->transform().SetPosition({0, 3, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    auto* rb = ball->AddComponent<Rigidbody>();
+    ball->AddComponent<ContactLog>();
+    FixedStep(10);
+    EXPECT_LT(ball->transform().Position().y, 3.0f - 0.5f * 9.81f * 0.04f) << "gravity pulls it down";
+    EXPECT_LT(rb->velocity().y, -1.0f);
+    FixedStep(100);
+    EXPECT_NEAR(ball->transform().Position().y, 0.5f, 0.05f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ground hit ball", "ball hit ground"}));
+
+    rb->SetUseGravity(false);
+    rb->SetVelocity({0, 5, 0});
+    FixedStep(10);
+    EXPECT_GT(ball->transform().Position().y, 1.4f);
+    EXPECT_EQ(g_log.back(), "ball left ground");
+}
+
+TEST_F(PhysicsContactTest, InterpolationShowsThePoseBetweenTheLastTwoSteps) {
+    GameObject* ball = GameObject::Create("ball");
+    ball->AddComponent<SphereCollider>();
+    auto* rb = ball->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    rb->SetVelocity({10, 0, 0});
+    runtime->Step(0.02f);  // one step: 0.2 units
+    runtime->Step(0.03f);  // one more step (0.4) and half a step left over
+    EXPECT_NEAR(rb->position().x, 0.4f, 1e-3f);
+    EXPECT_NEAR(ball->transform().Position().x, 0.3f, 1e-3f) << "halfway from 0.2 to 0.4";
+    runtime->Step(0.01f);  // the next step: simulation resumes from 0.4, not from the shown 0.3
+    EXPECT_NEAR(rb->position().x, 0.6f, 1e-3f);
+    EXPECT_NEAR(ball->transform().Position().x, 0.4f, 1e-3f);
+    ball->transform().SetPosition({5, 0, 0});  // placed by hand: the placement wins
+    runtime->Step(0.02f);
+    EXPECT_NEAR(rb->position().x, 5.2f, 1e-3f);
+}
+
+}  // namespace

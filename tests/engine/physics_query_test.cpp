@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/project_settings.h"
+#include "engine/scene/game_object.h"
+#include "support/expect_math.h"
+#include "support/runtime_fixture.h"
+
+using namespace engine;
+using testing_support::ExpectNear;
+
+namespace {
+
+enum class Shape { Box, Sphere, Capsule, Mesh };
+
+// One collider 2 units across, centred 5 units ahead of the origin.
+Collider* MakeShape(Shape shape, Vector3 at = {0, 0, 5}) {
+    GameObject* o = GameObject::Create("target");
+    o->transform().SetPosition(at);
+    switch (shape) {
+        case Shape::Box: {
+            auto* b = o->AddComponent<BoxCollider>();
+            b->SetSize({2, 2, 2});
+            return b;
+        }
+        case Shape::Sphere: {
+            auto* s = o->AddComponent<SphereCollider>();
+            s->SetRadius(1);
+            return s;
+        }
+        case Shape::Capsule: {
+            auto* c = o->AddComponent<CapsuleCollider>();
+            c->SetRadius(1);
+            c->SetHeight(4);
+            return c;
+        }
+        case Shape::Mesh: {
+            o->transform().SetLocalScale({2, 2, 2});
+            auto* m = o->AddComponent<MeshCollider>();
+            m->SetMesh(Mesh::Primitive(PrimitiveType::Box));
+            return m;
+        }
+    }
+    return nullptr;
+}
+
+class PhysicsQueryTest : public testing_support::RuntimeTest {};
+
+struct CastCase {
+    Shape shape;
+    float radius;  // 0: a ray
+    Vector3 origin;
+    bool hits;
+    float distance;
+    Vector3 normal;
+};
+
+TEST_F(PhysicsQueryTest, CastsAgainstEveryShapeReportTheNearestSurface) {
+    const CastCase cases[] = {
+        {Shape::Box, 0, {0, 0, 0}, true, 4, {0, 0, -1}},
+        {Shape::Sphere, 0, {0, 0, 0}, true, 4, {0, 0, -1}},
+        {Shape::Capsule, 0, {0, 0, 0}, true, 4, {0, 0, -1}},
+        {Shape::Mesh, 0, {0, 0, 0}, true, 4, {0, 0, -1}},
+        {Shape::Box, 0.5f, {0, 0, 0}, true, 3.5f, {0, 0, -1}},
+        {Shape::Sphere, 0.5f, {0, 0, 0}, true, 3.5f, {0, 0, -1}},
+        {Shape::Capsule, 0.5f, {0, 0.5f, 0}, true, 3.5f, {0, 0, -1}},
+        {Shape::Mesh, 0.5f, {0, 0, 0}, true, 3.5f, {0, 0, -1}},
+        // Past the box's side a swept sphere still catches its edge (dx 0.2 of radius 0.5).
+        {Shape::Box, 0.5f, {1.2f, 0, 0}, true, 4 - std::sqrt(0.25f - 0.04f), {0.4f, 0, -0.9165f}},
+        {Shape::Mesh, 0.5f, {1.2f, 0, 0}, true, 4 - std::sqrt(0.25f - 0.04f), {0.4f, 0, -0.9165f}},
+        {Shape::Box, 0, {1.2f, 0, 0}, false, 0, {}},
+        {Shape::Sphere, 0.5f, {1.6f, 0, 0}, false, 0, {}},
+        // A start inside, or a sphere already touching, is no hit.
+        {Shape::Box, 0, {0, 0, 5}, false, 0, {}},
+        {Shape::Sphere, 0, {0, 0, 4.5f}, false, 0, {}},
+        {Shape::Capsule, 0, {0, 1.9f, 5}, false, 0, {}},
+        {Shape::Box, 0.5f, {0, 0, 3.6f}, false, 0, {}},
+        {Shape::Mesh, 0.5f, {0, 0, 3.6f}, false, 0, {}},
+    };
+    for (const CastCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "shape " << int(c.shape) << " radius " << c.radius << " from " << c.origin);
+        Collider* target = MakeShape(c.shape);
+        RaycastHit hit;
+        bool got = c.radius > 0 ? Physics::SphereCast(c.origin, c.radius, {0, 0, 1}, hit, 100)
+                                : Physics::Raycast(c.origin, {0, 0, 1}, hit, 100);
+        ASSERT_EQ(got, c.hits);
+        if (got) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+            ExpectNear(hit.normal, c.normal, 1e-3f);
+            EXPECT_EQ(hit.collider(), target);
+            EXPECT_EQ(hit.transform(), &target->transform());
+            ExpectNear(hit.point, hit.distance * Vector3(0, 0, 1) + c.origin - hit.normal * c.radius, 1e-3f);
+        }
+        GameObject* o = &target->gameObject();
+        Destroy(o);
+        runtime->Step(0.0f);
+    }
+}
+
+TEST_F(PhysicsQueryTest, TheRayCatchesWhatTheTouchingSphereMisses) {
+    MakeShape(Shape::Box);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::SphereCast({0, 0, 3.995f}, 0.01f, {0, 0, 1}, hit, 1));
+    ASSERT_TRUE(Physics::Raycast({0, 0, 3.995f}, {0, 0, 1}, hit, 1));
+    EXPECT_NEAR(hit.distance, 0.005f, 1e-4f);
+}
+
+TEST_F(PhysicsQueryTest, MasksTriggersAndDistanceFilterHits) {
+    Collider* near = MakeShape(Shape::Box, {0, 0, 5});
+    Collider* far = MakeShape(Shape::Sphere, {0, 0, 10});
+    near->gameObject().SetLayer(LayerMask::NameToLayer("Barrier"));
+    RaycastHit hit;
+
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider(), near);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, LayerMask::GetMask("Default")));
+    EXPECT_EQ(hit.collider(), far) << "the barrier's layer is masked out";
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 8.9f, LayerMask::GetMask("Default")));
+
+    near->SetIsTrigger(true);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, ~0, QueryTriggerInteraction::Collide));
+    EXPECT_EQ(hit.collider(), near);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, ~0, QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider(), far);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit)) << "queries hit triggers by the project setting";
+    EXPECT_EQ(hit.collider(), near);
+
+    near->SetEnabled(false);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider(), far) << "a disabled collider is not in the world";
+}
+
+TEST_F(PhysicsQueryTest, QueriesSeeTransformsMovedSinceTheLastStep) {
+    Collider* box = MakeShape(Shape::Box);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    box->transform().SetPosition({0, 0, 20});
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 19, 1e-4f);
+    box->transform().SetLocalScale({1, 1, 4});
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 16, 1e-4f);
+}
+
+TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
+    Collider* a = MakeShape(Shape::Box, {0, 0, 0});
+    Collider* b = MakeShape(Shape::Sphere, {2.4f, 0, 0});
+    Collider* c = MakeShape(Shape::Capsule, {-2.9f, 0, 0});
+    MakeShape(Shape::Mesh, {0, 0, 10});
+    b->gameObject().SetLayer(LayerMask::NameToLayer("Barrier"));
+    EXPECT_EQ(Physics::OverlapSphere({0.5f, 0, 0}, 1), (std::vector<Collider*>{a, b}));
+    EXPECT_EQ(Physics::OverlapSphere({-0.5f, 0, 0}, 1.5f), (std::vector<Collider*>{a, c}));
+    EXPECT_EQ(Physics::OverlapSphere({0.5f, 0, 0}, 1, LayerMask::GetMask("Barrier")),
+              (std::vector<Collider*>{b}));
+    EXPECT_FALSE(Physics::CheckSphere({0, 0, 6}, 0.5f));
+    EXPECT_TRUE(Physics::CheckSphere({0, 0, 8.6f}, 0.5f)) << "the mesh box's face at z = 9";
+}
+
+TEST(LayerMaskTest, LayersByNameAndTheCollisionMatrix) {
+    ProjectSettings::Reset();
+    EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
+    EXPECT_EQ(LayerMask::NameToLayer("Barrier"), 7);
+    EXPECT_EQ(LayerMask::NameToLayer("NoSuchLayer"), -1);
+    EXPECT_EQ(LayerMask::NameToLayer(""), -1);
+    EXPECT_EQ(LayerMask::LayerToName(7), "Barrier");
+    EXPECT_EQ(LayerMask::LayerToName(3), "");
+    EXPECT_EQ(LayerMask::LayerToName(40), "");
+    EXPECT_EQ(LayerMask::GetMask("Default", "Barrier"), 1 | (1 << 7));
+    EXPECT_EQ(LayerMask::GetMask("Default", "NoSuchLayer"), 1);
+    const auto& s = ProjectSettings::Current();
+    int detector = LayerMask::NameToLayer("Detector"), character = LayerMask::NameToLayer("Character");
+    EXPECT_FALSE(s.LayersCollide(detector, detector));
+    EXPECT_TRUE(s.LayersCollide(detector, character));
+    EXPECT_TRUE(s.LayersCollide(character, detector));
+}
+
+TEST(LayerMaskTest, ABadSettingsFileNamesTheFileAndFieldAndChangesNothing) {
+    ProjectSettings::Reset();
+    auto dir = std::filesystem::temp_directory_path() / ("bumpa-settings-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"layers": ["Default", "A", "A"]})", "used twice"},
+        {R"({"layers": [""]})", "layer 0"},
+        {R"({"ignoredCollisions": [["Default", "Nope"]]})", "ignoredCollisions"},
+        {R"({"gravity": [0, 1]})", "gravity"},
+        {R"({"navigation": {"agentRadius": -1}})", "navigation.agentRadius"},
+        {R"({"navigation": {"walkableLayers": ["Nope"]}})", "walkableLayers"},
+        {R"(not json)", "not valid JSON"},
+    };
+    for (auto [text, expected] : cases) {
+        auto file = dir / "ProjectSettings.json";
+        std::ofstream(file) << text;
+        std::string error;
+        EXPECT_FALSE(ProjectSettings::Load(file, error)) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_EQ(LayerMask::NameToLayer("Barrier"), 7) << "the shipped settings stay";
+    }
+    std::filesystem::remove_all(dir);
+    ProjectSettings::Reset();
+}
+
+}  // namespace
