@@ -92,30 +92,46 @@ INSTANTIATE_TEST_SUITE_P(Faults, GmFaultMatrixTest,
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST_F(GmFaultMatrixTest, AClientKilledInTheMiddleOfASendLosesNothingAndDuplicatesNoEntry) {
-    StartServerAndPeer();
-    // The game start record never gets an answer; the session entry reaches the server, its answer never
-    // comes back.
-    peer->Script("updatePlayerProgress", {Fault::Hold, false}, 1);
-    peer->Script("updateSessionData", {Fault::Hold, true}, 1);
-    // An open database must not cross a fork; each process opens its own.
+    // The child is forked before any thread starts here (a lock held by another thread at the fork would
+    // stay held in the child for ever), and learns the peer's address through a pipe. An open database
+    // must not cross a fork either; each process opens its own.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
     runtime.reset();
     engine::Preferences::Close();
     pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
+        close(pipeFds[1]);
+        std::string url;
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') url += c;
         runtime = std::make_unique<engine::Runtime>();
         engine::Preferences::Open(dir / "prefs.db");
-        if (!BootAndWait()) _exit(2);
+        BootClient(false, url);
+        if (!StepUntil([] {
+                return KestroGM::KesGm::IsInitialized() && KestroGM::KesGmControllerBase::IsInitialized();
+            }))
+            _exit(2);
         Progress().StartProgress();  // the game start record goes out and hangs
         StepSeconds(2);
         Progress().StopProgress(1);  // waits behind it
         StepSeconds(3);
         Pause(true);  // a session entry goes out and hangs
-        StepUntil([] { return false; }, std::chrono::seconds(20));
+        StepUntil([] { return false; }, std::chrono::seconds(30));
         _exit(3);
     }
-    bool seen = peer->WaitSeen("updatePlayerProgress", 1, std::chrono::seconds(20)) &&
-                peer->WaitSeen("updateSessionData", 1, std::chrono::seconds(20));
+    close(pipeFds[0]);
+    StartServerAndPeer();
+    // The game start record never gets an answer; the session entry reaches the server, its answer never
+    // comes back.
+    peer->Script("updatePlayerProgress", {Fault::Hold, false}, 1);
+    peer->Script("updateSessionData", {Fault::Hold, true}, 1);
+    std::string url = peer->TrackerUrl() + "\n";
+    ASSERT_EQ(write(pipeFds[1], url.data(), url.size()), static_cast<ssize_t>(url.size()));
+    close(pipeFds[1]);
+    bool seen = peer->WaitSeen("updatePlayerProgress", 1, std::chrono::seconds(30)) &&
+                peer->WaitSeen("updateSessionData", 1, std::chrono::seconds(30));
     // Give the child the moment to store what it did after the session send left.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(child, SIGKILL);

@@ -32,11 +32,12 @@ protected:
     }
 
     /// What the boot controller does, against the peer when there is one.
-    void BootClient(bool persistentProgress = false) {
+    void BootClient(bool persistentProgress = false, const std::string& url = "") {
         std::string error;
         auto settings = KestroGM::KesGmServerSettings::Load(serverDir / "client-gm.json", error);
         ASSERT_TRUE(settings) << error;
         if (peer) settings->url = peer->TrackerUrl();
+        if (!url.empty()) settings->url = url;
         ASSERT_TRUE(KestroGM::KesGmServerSettings::Use(settings));
         KestroUtils::InternetConnectionController::Initialize();
         KestroGM::KesGm::Construct(KestroGM::KesGmGameSettings("", false, false, persistentProgress));
