@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/pointer_script.h"
 #include "app/window_fixture.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
@@ -21,6 +22,7 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/match_controller.h"
 #include "game/game_components.h"
+#include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/models/player_data.h"
@@ -137,6 +139,7 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
     int texts = 0;
     for (engine::Text* text : loading->gameObject().GetComponentsInChildren<engine::Text>()) {
         SCOPED_TRACE(text->GetText());
+        if (text->Name() == "TitleShadow") continue;  // the dark copy under the title
         ++texts;
         Rect r = ScreenRectOf(*text);
         EXPECT_GT(CountIn(first, r, [](int red, int g, int b) { return red > 200 && g > 200 && b > 180; }),
@@ -145,24 +148,34 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
     }
     EXPECT_EQ(texts, 2) << "the title and the loading line";
 
-    // The cross-fade lies over every panel: once it is opaque nothing of the panel shows through.
+    // The cross-fade lies over every panel. It is dark, so the white title still reads while the fade
+    // half covers the panel; once it is opaque nothing of the panel shows through.
     auto* fade = Behaviours::CrossfadeBehaviour::Instance();
     auto* fadeImage = fade->GetComponent<engine::Image>();
     // The fade starts once the boot gate opens (offline: about one fixed step in).
-    auto covering = [&] {
-        return fade->gameObject().ActiveInHierarchy() && fadeImage->GetColor().a >= 0.95f;
+    auto coveredTo = [&](float alpha) {
+        return fade->gameObject().ActiveInHierarchy() && fadeImage->GetColor().a >= alpha;
     };
-    for (int i = 0; i < 120 && !covering(); ++i) Frames(1);
-    ASSERT_TRUE(covering());
+    for (int i = 0; i < 120 && !coveredTo(0.5f); ++i) Frames(1);
+    ASSERT_TRUE(coveredTo(0.5f));
+    const Capture& half = Shot();
+    auto* title = loading->gameObject().transform().Find("TitleText")->GetComponent<engine::Text>();
+    EXPECT_GT(CountIn(half, ScreenRectOf(*title),
+                      [](int r, int g, int b) { return r > 120 && g > 120 && b > 120; }),
+              150)
+        << "the title stays light on the darkening panel";
+    for (int i = 0; i < 120 && !coveredTo(0.95f); ++i) Frames(1);
+    ASSERT_TRUE(coveredTo(0.95f));
     const Capture& covered = Shot();
     EXPECT_EQ(
-        CountIn(covered, {0, 0, 540, 960}, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
+        CountIn(covered, {0, 0, 540, 960}, [](int r, int g, int b) { return Near(r, g, b, "#2A1F4E", 6); }),
         540 * 960);
 }
 
 TEST_F(GameSceneWindowTest, AClickOnTheClaimButtonReachesItThroughThePointerPathAndEndsTheGame) {
     BootToLevel();
     Controllers::TutorialController::Instance()->StopActiveTutorial();
+    Frames(1);
     auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
         Controllers::InGameController::Instance()->CurrentLevel());
     level->MatchController()->CompleteMatch(true);
@@ -230,3 +243,36 @@ TEST_F(GameSceneWindowTest, EveryItemTemplateDrawsOnThePlatform) {
 }
 
 }  // namespace
+
+TEST_F(GameSceneWindowTest, AScriptedDragThroughTheFingersPathStartsTheMatch) {
+    BootToLevel();
+    auto* tutorials = Controllers::TutorialController::Instance();
+    ASSERT_TRUE(tutorials->IsActive()) << "the drag hint is shown";
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
+        Controllers::InGameController::Instance()->CurrentLevel());
+    app::PointerScript script;
+    std::string error;
+    ASSERT_TRUE(
+        script.Parse("{\"frame\": 1, \"type\": \"down\", \"x\": 270, \"y\": 700}\n"
+                     "{\"frame\": 5, \"type\": \"up\", \"x\": 270, \"y\": 700}\n"
+                     "{\"frame\": 10, \"type\": \"down\", \"x\": 270, \"y\": 700}\n"
+                     "{\"frame\": 12, \"type\": \"drag\", \"x\": 270, \"y\": 680}\n"
+                     "{\"frame\": 14, \"type\": \"drag\", \"x\": 270, \"y\": 640}\n",
+                     "drag", error))
+        << error;
+    auto play = [&](int from, int to) {
+        for (int f = from; f <= to; ++f) {
+            script.Feed(f, [this](float x, float y) { return app->WindowToScreen(x, y); });
+            Frames(1);
+        }
+    };
+    play(1, 9);
+    EXPECT_TRUE(tutorials->IsActive()) << "a tap is no drag";
+    EXPECT_FALSE(level->MatchController()->IsStarted());
+    play(10, 16);
+    EXPECT_FALSE(tutorials->IsActive());
+    EXPECT_TRUE(level->MatchController()->IsStarted());
+    auto* input = Controllers::InputController::Instance();
+    EXPECT_TRUE(input->JoyStickActive()) << "the stick shows from the first drag on";
+    EXPECT_GT(input->Joystick()->Direction().y, 0.3f) << "a drag up the window pushes the stick up";
+}
