@@ -5,6 +5,7 @@
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
+#include "app/stress_scene.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
@@ -14,6 +15,8 @@
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
+#include "game/ui/common_overlays.h"
+#include "game/ui/common_ui_controller.h"
 
 namespace {
 
@@ -27,6 +30,8 @@ void BuildGameScene(engine::Runtime& runtime) {
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
     KestroFacebook::KesFacebookController::Initialize();
+    Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
+    Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }
@@ -47,6 +52,9 @@ int main(int argc, char** argv) {
         std::cout << "No display found; running the game headless.\n";
         options.headless = true;
     }
+    std::function<void(engine::Runtime&)> build = BuildGameScene;
+    if (options.level == app::kStressLevelName)
+        build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
     app::PointerScript input;
     if (!options.inputFile.empty()) {
         std::string error;
@@ -56,11 +64,11 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
-    if (options.headless) return app::RunHeadless(options, BuildGameScene, script);
+    if (options.headless) return app::RunHeadless(options, build, script);
     bumpa::window::FrameFeed feed;
     if (script)
         feed = [script](int frame, bumpa::window::WindowApp& window) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
-    return bumpa::window::RunWindowed(options.window, BuildGameScene, feed);
+    return bumpa::window::RunWindowed(options.window, build, feed);
 }

@@ -26,6 +26,7 @@
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/models/player_data.h"
+#include "game/ui/common_ui_controller.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
 #include "game/ui/loading_panel.h"
@@ -172,47 +173,126 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
         540 * 960);
 }
 
-TEST_F(GameSceneWindowTest, AClickOnTheClaimButtonReachesItThroughThePointerPathAndEndsTheGame) {
+/// Yellow of the emoji faces and gold of the coins.
+bool Golden(int r, int g, int b) {
+    return r > 220 && g > 140 && g < 215 && b < 90;
+}
+
+/// Keeps a picture of the run when BUMPA_SCREENSHOT_DIR names a folder (to look at the panel by eye).
+void Keep(const Capture& shot, const std::string& name) {
+    if (const char* folder = getenv("BUMPA_SCREENSHOT_DIR"))
+        bumpa::window::WritePng((fs::path(folder) / (name + ".png")).string(), shot);
+}
+
+TEST_F(GameSceneWindowTest, TheGameOverPanelShowsTheOutcomeAndSendsTheCoinsToTheCounter) {
+    for (bool success : {true, false}) {
+        SCOPED_TRACE(success ? "won" : "lost");
+        app->ResetRuntime();
+        Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();
+        Controllers::GameController::SetIsInitialized(false);
+        KestroGM::KesGmControllerBase::SetIsInitialized(false);
+        engine::Preferences::SetInt("CurrencyAmount", 0);
+        BootToLevel();
+        Controllers::TutorialController::Instance()->StopActiveTutorial();
+        Frames(1);
+        auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
+            Controllers::InGameController::Instance()->CurrentLevel());
+        level->MatchController()->CompleteMatch(success);
+        Frames(185);  // 2 s of real time, then 1 s of game time
+        auto* panel = Find<UI::GameOverPanel>();
+        ASSERT_NE(panel, nullptr) << "the game-over panel is open";
+        EXPECT_FALSE(panel->IsClaimable()) << "not before the pop-up";
+        Frames(45);
+        ASSERT_TRUE(panel->IsClaimable());
+        int reward = panel->CurrentParams()->EarnedCoin;
+        EXPECT_EQ(panel->LevelCompleteMessage()->GetText(), success ? "LEVEL 1\nCOMPLETED!" : "TRY\nAGAIN");
+        EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+" + std::to_string(reward));
+        EXPECT_EQ(panel->EmojiBackground()->ActiveSelf(), success) << "the rays turn only on success";
+
+        const Capture& shot = Shot();
+        Keep(shot, success ? "game-over-won" : "game-over-lost");
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->LevelCompleteMessage()), White), 600);
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EmojiImage()), Golden), 2000) << "the emoji's face";
+        auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 140; };
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EarnedAmountText()), dark), 300)
+            << "the reward's digits";
+        int goldBefore = CountIn(shot, {0, 0, 540, 960}, Golden);
+
+        int ended = 0;
+        auto token = Controllers::InGameController::GameEnded.Add(
+            [&](bool won) { ended += won == success ? 1 : 100; });
+        Rect button = ScreenRectOf(*panel->ClaimButton());
+        engine::Vector2 beside{button.x + button.width * 0.5f, button.y + button.height + 60};
+        PushMouse(SDL_MOUSEBUTTONDOWN, beside);
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, beside);
+        Frames(1);
+        EXPECT_TRUE(panel->IsClaimable()) << "a tap beside the button claims nothing";
+
+        PushMouse(SDL_MOUSEBUTTONDOWN, button.Center());
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, button.Center());
+        Frames(1);
+        EXPECT_FALSE(panel->IsClaimable());
+        EXPECT_FALSE(panel->ClaimButton()->gameObject().ActiveSelf()) << "the claim button goes once used";
+        Frames(88);  // about 1.5 s after the claim: every coin is in the air, none has arrived
+        const Capture& burst = Shot();
+        if (success) Keep(burst, "game-over-coin-burst");
+        EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), 0) << "credited at the first arrival";
+        EXPECT_GT(CountIn(burst, {0, 0, 540, 960}, Golden), goldBefore + 2000) << "the coins in flight";
+        Frames(40);
+        EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), reward);
+        EXPECT_EQ(ended, 0);
+        Frames(90);
+        EXPECT_EQ(ended, 1) << "one second after the last coin";
+        Controllers::InGameController::GameEnded.Remove(token);
+    }
+}
+
+TEST_F(GameSceneWindowTest, TheCommonOverlaysAndTheUpdatePopupDrawTheirCardsOverTheDarkening) {
     BootToLevel();
-    Controllers::TutorialController::Instance()->StopActiveTutorial();
-    Frames(1);
-    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
-        Controllers::InGameController::Instance()->CurrentLevel());
-    level->MatchController()->CompleteMatch(true);
-    Frames(210);  // 2 s of real time, then 1 s of game time
-    auto* panel = Find<UI::GameOverPanel>();
-    ASSERT_NE(panel, nullptr) << "the game-over panel is open";
-    int reward = panel->CurrentParams()->EarnedCoin;
-    ASSERT_NE(panel->ClaimButton(), nullptr);
-    EXPECT_EQ(panel->LevelCompleteMessage()->GetText(), "LEVEL 1\nCOMPLETED!");
-    EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+" + std::to_string(reward));
-
-    const Capture& shot = Shot();
-    EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->LevelCompleteMessage()), White), 600);
-    auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 140; };
-    EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EarnedAmountText()), dark), 300) << "the reward's digits";
-
-    int ended = 0;
-    auto token =
-        Controllers::InGameController::GameEnded.Add([&](bool success) { ended += success ? 1 : 100; });
-    Rect button = ScreenRectOf(*panel->ClaimButton());
-    engine::Vector2 beside{button.x + button.width * 0.5f, button.y + button.height + 60};
-    PushMouse(SDL_MOUSEBUTTONDOWN, beside);
-    Frames(1);
-    PushMouse(SDL_MOUSEBUTTONUP, beside);
-    Frames(1);
-    EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), 0) << "a tap beside the button claims nothing";
-
-    PushMouse(SDL_MOUSEBUTTONDOWN, button.Center());
-    Frames(1);
-    PushMouse(SDL_MOUSEBUTTONUP, button.Center());
-    Frames(1);
-    EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), reward);
-    EXPECT_FALSE(panel->IsClaimable());
-    EXPECT_FALSE(panel->ClaimButton()->gameObject().ActiveSelf()) << "the claim button goes once used";
-    Frames(70);
-    EXPECT_EQ(ended, 1) << "the game ends with success a second after the claim";
-    Controllers::InGameController::GameEnded.Remove(token);
+    const Capture& before = Shot();
+    std::vector<uint8_t> level = before.rgba;
+    engine::GameObject* canvas = app->runtime().scene().FindRoot("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    engine::Transform* blacken = canvas->transform().Find("Popups/Blacken");
+    ASSERT_NE(blacken, nullptr);
+    engine::GameObject* darkening = &blacken->gameObject();
+    using Game::KestroTemplates::UI::Common::Scripts::CommonUiController;
+    for (const char* type : {"IDFAAuthorizationOverlay", "NoInternetOverlay", "ConsentOverlay",
+                             "AdsNotReadyOverlay", "LoadingOverlay", "UpdateRequiredPopup"}) {
+        SCOPED_TRACE(type);
+        bool popup = std::string(type) == "UpdateRequiredPopup";
+        if (popup)
+            CommonUiController::OnUpdateRequired();
+        else if (std::string(type) == "IDFAAuthorizationOverlay")
+            CommonUiController::OnIDFACustomUiAuthorizationInitiated(true, true);
+        else
+            KestroNavigation::Nav::Overlay()->Open(type);
+        Frames(30);
+        KestroNavigation::Models::ContentManagerBase* manager =
+            popup ? static_cast<KestroNavigation::Models::ContentManagerBase*>(KestroNavigation::Nav::Popup())
+                  : KestroNavigation::Nav::Overlay();
+        ASSERT_TRUE(manager->CompareActiveContentType(type));
+        EXPECT_TRUE(darkening->ActiveSelf()) << "the darkening is behind it";
+        const Capture& shot = Shot();
+        Keep(shot, std::string("overlay-") + type);
+        engine::Transform* card = manager->ActiveView->transform().Find("Card");
+        ASSERT_NE(card, nullptr);
+        Rect r = card->GetComponent<engine::RectTransform>()->ScreenRect();
+        EXPECT_GT(CountIn(shot, r, White), int(r.width * r.height * 0.3f)) << "a white card";
+        // Beside the card the level shows through, darker than it was.
+        int x = 10, y = 10;
+        const uint8_t* now = &shot.rgba[(size_t(shot.height - 1 - y) * size_t(shot.width) + size_t(x)) * 4];
+        const uint8_t* was = &level[(size_t(before.height - 1 - y) * size_t(before.width) + size_t(x)) * 4];
+        EXPECT_LT(now[0] + now[1] + now[2], was[0] + was[1] + was[2]);
+        if (popup)
+            KestroNavigation::Nav::Popup()->CloseNow();
+        else
+            KestroNavigation::Nav::Overlay()->Close();
+        Frames(30);
+    }
+    EXPECT_FALSE(darkening->ActiveSelf()) << "nothing shown, nothing darkened";
 }
 
 TEST_F(GameSceneWindowTest, EveryItemTemplateDrawsOnThePlatform) {
