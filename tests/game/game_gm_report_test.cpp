@@ -81,16 +81,18 @@ protected:
     }
     /// Ends the current level's match the way the scene's test path does, and claims the reward.
     void PlayOut(bool success) {
-        TutorialController::Instance()->StopActiveTutorial();
+        TutorialController::Instance()->StopActiveTutorial();  // the drag gesture
+        StepSeconds(4);                                        // some play
         auto* level =
             static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
-        StepSeconds(4);  // some play
         level->MatchController()->CompleteMatch(success);
         StepSeconds(3.5);
         auto* panel = dynamic_cast<UI::GameOverPanel*>(KestroNavigation::Nav::Panel()->ActiveView.Get());
         ASSERT_NE(panel, nullptr);
+        StepSeconds(0.6);  // the pop-up
         panel->OnClaimButtonClicked();
-        StepSeconds(2.6);
+        StepSeconds(3.5);  // the coins fly, then the panel reports
+        StepSeconds(1.5);  // the next level behind the fade
     }
 
     std::filesystem::path serverDir;
