@@ -61,8 +61,8 @@ TEST_P(GmFaultMatrixTest, EveryRecordArrivesOnceTheFaultClears) {
     StartServerAndPeer();
     ASSERT_TRUE(BootAndWait()) << log.Dump();
     ASSERT_TRUE(StepUntilDelivered());
-    ShortenTimeouts(1);
-    peer->stallMs = 1300;
+    ShortenTimeouts(2);
+    peer->stallMs = 2600;
     if (c.down) {
         peer->Stop();
     } else {

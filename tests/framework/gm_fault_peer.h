@@ -65,6 +65,13 @@ public:
     }
     /// Listens again on the same port.
     void Restart() { Listen(port_); }
+    /// Faults scripted and not yet used.
+    int Queued() {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const auto& [path, plans] : plans_) n += static_cast<int>(plans.size());
+        return n;
+    }
     int Seen(const std::string& path) {
         std::lock_guard lock(mutex_);
         return seen_[path];

@@ -110,8 +110,8 @@ TEST_F(GmProgressTest, UnsentFailuresMergeAndSurviveARestartWithoutTheServer) {
 TEST_F(GmProgressTest, RecordsFinishedDuringASendWaitAndAreStoredUntilSent) {
     StartServerAndPeer();
     ASSERT_TRUE(BootAndWait()) << log.Dump();
-    ShortenTimeouts(1);
-    peer->stallMs = 1200;
+    ShortenTimeouts(2);
+    peer->stallMs = 2600;
     peer->Script("updatePlayerProgress", {gmtest::Fault::CodeMinusOne}, 1);
     peer->Script("updatePlayerProgress", {gmtest::Fault::Stall}, 1);
     Progress().StartProgress();

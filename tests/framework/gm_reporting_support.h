@@ -52,9 +52,13 @@ protected:
             return KestroGM::KesGm::IsInitialized() && KestroGM::KesGmControllerBase::IsInitialized();
         });
     }
-    /// Every request of the client gets this timeout (seconds).
+    /// The client's requests get this timeout (seconds) while the peer still has faults to play: a stall
+    /// then costs little, and the sends after it keep their own timeouts, so a slow machine does not turn
+    /// a delivered send into a timed-out one that goes again.
     void ShortenTimeouts(int seconds) {
-        KestroGM::KesGm::RequestPrepared().Add([seconds](engine::WebRequest& r) { r.timeout = seconds; });
+        KestroGM::KesGm::RequestPrepared().Add([this, seconds](engine::WebRequest& r) {
+            if (!peer || peer->Queued() > 0) r.timeout = seconds;
+        });
     }
 
     static KestroGM::KesGmPlayerProgress& Progress() { return *KestroGM::KesGm::PlayerProgress(); }
