@@ -83,7 +83,11 @@ public:
     virtual void JumpTo(IJumpTarget* target);
     virtual void BodyOnUpgradeLevelChanged(int level);
     virtual void OnMatchEnded(bool success);
-    virtual void OnMatchStarted() {}
+    /// Enemies run in place from the start of the match (so they can be jumped on) until a controller
+    /// of their own decides more.
+    virtual void OnMatchStarted() {
+        if (!IsPlayer()) Move();
+    }
 
     void Upgrade();
     void Downgrade();

@@ -8,20 +8,10 @@
 #include "engine/math/vector.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/routines/routine.h"
+#include "framework/ui/kes_floating_joystick.h"
 #include "game/characters/character_controller.h"
-
-namespace engine {
-class Collider;
-}
-namespace KestroUI {
-class KesFloatingJoystick;
-}
-namespace Game::Scripts::LevelObjects {
-class CollisionDetector;
-}
-namespace Game::Scripts::UI {
-class IndicatorBehaviour;
-}
+#include "game/level_objects/collision_detector.h"
+#include "game/ui/indicator_behaviour.h"
 
 namespace Game::Scripts::Characters {
 
