@@ -130,6 +130,12 @@ int WindowApp::FrameRateCap() const {
     return targetFrameRate_ > 0 ? targetFrameRate_ : options_.fpsCap;
 }
 
+void WindowApp::DropRuntime() {
+    if (!runtime_) return;
+    runtime_->NotifyQuit();
+    runtime_.reset();
+}
+
 void WindowApp::ResetRuntime() {
     if (runtime_) {
         runtime_->NotifyQuit();

@@ -45,7 +45,11 @@ protected:
         if (!app) GTEST_SKIP() << "no window can be opened here: " << error;
         app->ResetRuntime();
     }
-    void TearDown() override { Log::SetConsoleEnabled(true); }
+    void TearDown() override {
+        // The window stays for the next test; its runtime goes, so tests without a window can make theirs.
+        if (app) app->DropRuntime();
+        Log::SetConsoleEnabled(true);
+    }
 
     /// Frames of 1/60 s each: window events, an engine step, drawing.
     void Frames(int n) {
