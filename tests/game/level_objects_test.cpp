@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "character_fixture.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/resources/component_registry.h"
@@ -35,8 +36,7 @@ public:
 class TestCharacter final : public CharacterController {
 public:
     BUMPA_COMPONENT(TestCharacter)
-    void SetLevel(int level) { _level = level; }
-    void SetState(CharState state) { _state = state; }
+    void ForceState(CharState state) { SetState(state); }
 };
 
 /// Something that lands on a ball: only its level and transform matter to the ball.
@@ -61,6 +61,7 @@ protected:
         Game::Scripts::RegisterGameComponents();
         engine::ComponentRegistry::Register<ProbeItem>();
         engine::ComponentRegistry::Register<TestJumper>();
+        engine::ComponentRegistry::Register<character_testing::StandInBody>();
         templates = GameObject::Create("Templates");
         templates->SetActive(false);
         spawner = GameObject::Create("Managers")->AddComponent<SpawnController>();
@@ -104,8 +105,12 @@ protected:
         return dynamic_cast<T*>(spawner->InteractablesSpawnPoints()[point].BaseInteractableBehaviour.Get());
     }
     TestCharacter* Character(int level, bool running) {
-        auto* c = GameObject::Create("Character")->AddComponent<TestCharacter>();
-        c->SetLevel(level);
+        GameObject* o = GameObject::Create("Character");
+        auto* body =
+            GameObject::Create("Body", &o->transform())->AddComponent<character_testing::StandInBody>();
+        auto* c = o->AddComponent<TestCharacter>();
+        c->Initialize();
+        for (int i = 0; i < level; ++i) body->Upgrade();
         if (running) c->Move();
         return c;
     }
@@ -177,7 +182,7 @@ TEST_F(LevelObjectsTest, AWallActsAtEveryNewTouchAndOnlyCharactersCollect) {
     GameObject* rock = GameObject::Create("Rock");
     EXPECT_FALSE(wall->CollectBy(*rock));
     for (CharState s : {CharState::Jumping, CharState::Eliminated, CharState::SearchingTarget}) {
-        character->SetState(s);
+        character->ForceState(s);
         EXPECT_FALSE(wall->CollectBy(character->gameObject()));
     }
     EXPECT_EQ(character->Level(), 1);
