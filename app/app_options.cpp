@@ -25,6 +25,15 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
                    "(window pixels from the top left)");
+    std::string viewer, pose;
+    int level = 0;
+    auto* viewerOpt =
+        cli.add_option("--viewer", viewer, "Show one body (Gigi or Ken) on a turntable instead of the game")
+            ->check(CLI::IsMember({"Gigi", "Ken"}));
+    auto* poseOpt =
+        cli.add_option("--pose", pose, "With --viewer: the animator state to show (Idle, Run, Flight, ...)");
+    auto* levelOpt = cli.add_option("--level", level, "With --viewer: the upgrade level to show, 0-4")
+                         ->check(CLI::Range(0, 4));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -44,6 +53,12 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    if (*viewerOpt) {
+        out.viewer = bumpa::window::ViewerOptions{viewer, pose, level};
+    } else if (*poseOpt || *levelOpt) {
+        std::cerr << "bumpa: --pose and --level go with --viewer\n";
+        return 2;
+    }
     return std::nullopt;
 }
 

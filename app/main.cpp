@@ -5,6 +5,7 @@
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
+#include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
@@ -54,11 +55,14 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
-    if (options.headless) return app::RunHeadless(options, BuildGameScene, script);
+    std::function<void(engine::Runtime&)> setup = BuildGameScene;
+    if (options.viewer)
+        setup = [v = *options.viewer](engine::Runtime& rt) { bumpa::window::BuildModelViewer(rt, v); };
+    if (options.headless) return app::RunHeadless(options, setup, script);
     bumpa::window::FrameFeed feed;
     if (script)
         feed = [script](int frame, bumpa::window::WindowApp& window) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
-    return bumpa::window::RunWindowed(options.window, BuildGameScene, feed);
+    return bumpa::window::RunWindowed(options.window, setup, feed);
 }

@@ -115,7 +115,7 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::Init(std::string& error) {
     if (!lit_.Build(kLitVs, kLitFs, error) || !shadow_.Build(kShadowVs, kShadowFs, error) ||
-        !particle_.Build(kParticleVs, kParticleFs, error))
+        !particle_.Build(kParticleVs, kParticleFs, error) || !skinned_.Init(error))
         return false;
     const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
     glGenVertexArrays(1, &quadVao_);
@@ -257,6 +257,12 @@ void SceneRenderer::Render(const engine::Scene& scene, int width, int height) {
         else
             draw(r);
     }
+
+    skinned_.Draw(scene, {viewProj,
+                          camPos,
+                          lightDir,
+                          {lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity, 1},
+                          ambient});
 
     // Blob shadows lie on the ground over the opaque scene and under what is transparent.
     glEnable(GL_BLEND);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/window/gl_program.h"
+#include "app/window/skinned_renderer.h"
 #include "engine/render/mesh.h"
 
 namespace engine {
@@ -40,6 +41,7 @@ private:
     void DropStale();
 
     GlProgram lit_, shadow_, particle_;
+    SkinnedRenderer skinned_;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0;
     std::map<const engine::Mesh*, GpuMesh> meshes_;

@@ -268,7 +268,21 @@ void WindowApp::Handle(const SDL_Event& e) {
                 case SDLK_F1:
                     key = engine::KeyCode::F1;
                     break;
+                case SDLK_LEFT:
+                    key = engine::KeyCode::Left;
+                    break;
+                case SDLK_RIGHT:
+                    key = engine::KeyCode::Right;
+                    break;
+                case SDLK_UP:
+                    key = engine::KeyCode::Up;
+                    break;
+                case SDLK_DOWN:
+                    key = engine::KeyCode::Down;
+                    break;
                 default:
+                    if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z)
+                        key = engine::KeyCode(int(engine::KeyCode::A) + (e.key.keysym.sym - SDLK_a));
                     break;
             }
             if (key) (e.type == SDL_KEYDOWN ? engine::Input::QueueKeyDown : engine::Input::QueueKeyUp)(*key);
