@@ -14,6 +14,8 @@
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
+#include "game/ui/common_overlays.h"
+#include "game/ui/common_ui_controller.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ bool HasDisplay() {
 void BuildGameScene(engine::Runtime& runtime) {
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
+    Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
+    Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }

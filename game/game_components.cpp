@@ -23,12 +23,17 @@
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_point_behaviour.h"
+#include "game/ui/common_overlays.h"
 #include "game/ui/confetti_behaviour.h"
+#include "game/ui/currency_element.h"
 #include "game/ui/floating_text_behaviour.h"
 #include "game/ui/game_over_panel.h"
+#include "game/ui/idfa_authorization_overlay.h"
 #include "game/ui/in_game_panel.h"
 #include "game/ui/indicator_behaviour.h"
+#include "game/ui/kes_button.h"
 #include "game/ui/loading_panel.h"
+#include "game/ui/moving_coin_animator.h"
 #include "game/ui/success_words_element.h"
 #include "plugins/pool/orv_object_pool_manager.h"
 
@@ -61,6 +66,19 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
     ComponentRegistry::Register<UI::GameOverPanel>();
+    ComponentRegistry::Register<UI::RewardedButtonBehaviour>();
+    ComponentRegistry::Register<UI::CurrencyElement>();
+    ComponentRegistry::Register<UI::MovingCoinAnimator>();
+    namespace Common = KestroTemplates::UI::Common::Scripts;
+    namespace Ad = KestroTemplates::UI::Ad::Scripts;
+    ComponentRegistry::Register<Common::KesButton>();
+    ComponentRegistry::Register<Common::NoInternetOverlay>();
+    ComponentRegistry::Register<Common::LoadingOverlay>();
+    ComponentRegistry::Register<Common::ConsentOverlay>();
+    ComponentRegistry::Register<Common::UpdateRequiredPopup>();
+    ComponentRegistry::Register<Common::IDFAAuthorizationOverlay>();
+    ComponentRegistry::Register<Ad::AdsNotReadyOverlay>();
+    ComponentRegistry::Register<Ad::AdUiController>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
     ComponentRegistry::Register<UI::SuccessWordsElement>();
     ComponentRegistry::Register<UI::FloatingTextBehaviour>();

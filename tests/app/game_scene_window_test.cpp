@@ -172,47 +172,80 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
         540 * 960);
 }
 
-TEST_F(GameSceneWindowTest, AClickOnTheClaimButtonReachesItThroughThePointerPathAndEndsTheGame) {
-    BootToLevel();
-    Controllers::TutorialController::Instance()->StopActiveTutorial();
-    Frames(1);
-    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
-        Controllers::InGameController::Instance()->CurrentLevel());
-    level->MatchController()->CompleteMatch(true);
-    Frames(210);  // 2 s of real time, then 1 s of game time
-    auto* panel = Find<UI::GameOverPanel>();
-    ASSERT_NE(panel, nullptr) << "the game-over panel is open";
-    int reward = panel->CurrentParams()->EarnedCoin;
-    ASSERT_NE(panel->ClaimButton(), nullptr);
-    EXPECT_EQ(panel->LevelCompleteMessage()->GetText(), "LEVEL 1\nCOMPLETED!");
-    EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+" + std::to_string(reward));
+/// Yellow of the emoji faces and gold of the coins.
+bool Golden(int r, int g, int b) {
+    return r > 220 && g > 140 && g < 215 && b < 90;
+}
 
-    const Capture& shot = Shot();
-    EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->LevelCompleteMessage()), White), 600);
-    auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 140; };
-    EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EarnedAmountText()), dark), 300) << "the reward's digits";
+/// Keeps a picture of the run when BUMPA_SCREENSHOT_DIR names a folder (to look at the panel by eye).
+void Keep(const Capture& shot, const std::string& name) {
+    if (const char* folder = getenv("BUMPA_SCREENSHOT_DIR"))
+        bumpa::window::WritePng((fs::path(folder) / (name + ".png")).string(), shot);
+}
 
-    int ended = 0;
-    auto token =
-        Controllers::InGameController::GameEnded.Add([&](bool success) { ended += success ? 1 : 100; });
-    Rect button = ScreenRectOf(*panel->ClaimButton());
-    engine::Vector2 beside{button.x + button.width * 0.5f, button.y + button.height + 60};
-    PushMouse(SDL_MOUSEBUTTONDOWN, beside);
-    Frames(1);
-    PushMouse(SDL_MOUSEBUTTONUP, beside);
-    Frames(1);
-    EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), 0) << "a tap beside the button claims nothing";
+TEST_F(GameSceneWindowTest, TheGameOverPanelShowsTheOutcomeAndSendsTheCoinsToTheCounter) {
+    for (bool success : {true, false}) {
+        SCOPED_TRACE(success ? "won" : "lost");
+        app->ResetRuntime();
+        Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();
+        Controllers::GameController::SetIsInitialized(false);
+        KestroGM::KesGmControllerBase::SetIsInitialized(false);
+        engine::Preferences::SetInt("CurrencyAmount", 0);
+        BootToLevel();
+        Controllers::TutorialController::Instance()->StopActiveTutorial();
+        Frames(1);
+        auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
+            Controllers::InGameController::Instance()->CurrentLevel());
+        level->MatchController()->CompleteMatch(success);
+        Frames(185);  // 2 s of real time, then 1 s of game time
+        auto* panel = Find<UI::GameOverPanel>();
+        ASSERT_NE(panel, nullptr) << "the game-over panel is open";
+        EXPECT_FALSE(panel->IsClaimable()) << "not before the pop-up";
+        Frames(45);
+        ASSERT_TRUE(panel->IsClaimable());
+        int reward = panel->CurrentParams()->EarnedCoin;
+        EXPECT_EQ(panel->LevelCompleteMessage()->GetText(), success ? "LEVEL 1\nCOMPLETED!" : "TRY\nAGAIN");
+        EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+" + std::to_string(reward));
+        EXPECT_EQ(panel->EmojiBackground()->ActiveSelf(), success) << "the rays turn only on success";
 
-    PushMouse(SDL_MOUSEBUTTONDOWN, button.Center());
-    Frames(1);
-    PushMouse(SDL_MOUSEBUTTONUP, button.Center());
-    Frames(1);
-    EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), reward);
-    EXPECT_FALSE(panel->IsClaimable());
-    EXPECT_FALSE(panel->ClaimButton()->gameObject().ActiveSelf()) << "the claim button goes once used";
-    Frames(70);
-    EXPECT_EQ(ended, 1) << "the game ends with success a second after the claim";
-    Controllers::InGameController::GameEnded.Remove(token);
+        const Capture& shot = Shot();
+        Keep(shot, success ? "game-over-won" : "game-over-lost");
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->LevelCompleteMessage()), White), 600);
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EmojiImage()), Golden), 2000) << "the emoji's face";
+        auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 140; };
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EarnedAmountText()), dark), 300)
+            << "the reward's digits";
+        int goldBefore = CountIn(shot, {0, 0, 540, 960}, Golden);
+
+        int ended = 0;
+        auto token = Controllers::InGameController::GameEnded.Add(
+            [&](bool won) { ended += won == success ? 1 : 100; });
+        Rect button = ScreenRectOf(*panel->ClaimButton());
+        engine::Vector2 beside{button.x + button.width * 0.5f, button.y + button.height + 60};
+        PushMouse(SDL_MOUSEBUTTONDOWN, beside);
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, beside);
+        Frames(1);
+        EXPECT_TRUE(panel->IsClaimable()) << "a tap beside the button claims nothing";
+
+        PushMouse(SDL_MOUSEBUTTONDOWN, button.Center());
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, button.Center());
+        Frames(1);
+        EXPECT_FALSE(panel->IsClaimable());
+        EXPECT_FALSE(panel->ClaimButton()->gameObject().ActiveSelf()) << "the claim button goes once used";
+        Frames(88);  // about 1.5 s after the claim: every coin is in the air, none has arrived
+        const Capture& burst = Shot();
+        if (success) Keep(burst, "game-over-coin-burst");
+        EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), 0) << "credited at the first arrival";
+        EXPECT_GT(CountIn(burst, {0, 0, 540, 960}, Golden), goldBefore + 2000) << "the coins in flight";
+        Frames(40);
+        EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), reward);
+        EXPECT_EQ(ended, 0);
+        Frames(90);
+        EXPECT_EQ(ended, 1) << "one second after the last coin";
+        Controllers::InGameController::GameEnded.Remove(token);
+    }
 }
 
 TEST_F(GameSceneWindowTest, EveryItemTemplateDrawsOnThePlatform) {

@@ -92,8 +92,9 @@ protected:
         UI::GameOverPanel* panel = GameOver();
         if (!panel) return -1;
         int reward = panel->CurrentParams()->EarnedCoin;
+        StepSeconds(0.6);  // the pop-up
         panel->OnClaimButtonClicked();
-        StepSeconds(1.1);
+        StepSeconds(3.5);  // the coins fly, then the panel reports
         StepSeconds(1.5);  // the next level behind the fade
         return reward;
     }
@@ -158,9 +159,13 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_LE(reward, 199);
     EXPECT_TRUE(ended.empty());
 
+    StepSeconds(0.6);  // the pop-up
     panel->OnClaimButtonClicked();
+    EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 0) << "credited when the first coin arrives";
+    StepSeconds(1.8);
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward);
-    StepSeconds(1.1);
+    EXPECT_TRUE(ended.empty());
+    StepSeconds(1.5);
     EXPECT_EQ(ended, std::vector<bool>{true});
     EXPECT_FALSE(KestroGM::KesGm::PlayerProgress()->IsRunning("L001")) << "stopped with the game's end";
     EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
