@@ -50,6 +50,9 @@ public:
     engine::Runtime& runtime() { return *runtime_; }
     /// Ends the running engine (with its quit notification) and starts a fresh one in the same window.
     void ResetRuntime();
+    /// Ends the running engine (with its quit notification) and starts none: only one runtime may exist, so
+    /// code that makes its own needs this one gone. ResetRuntime starts the next.
+    void EndRuntime();
 
     /// One frame: window events, one engine step of `dt` seconds, drawing, presenting. With `capture`
     /// the drawn frame is kept for LastCapture. False once the app should stop.

@@ -45,7 +45,11 @@ protected:
         if (!app) GTEST_SKIP() << "no window can be opened here: " << error;
         app->ResetRuntime();
     }
-    void TearDown() override { Log::SetConsoleEnabled(true); }
+    void TearDown() override {
+        // Other tests of the binary make their own runtime, and only one may exist at a time.
+        if (app) app->EndRuntime();
+        Log::SetConsoleEnabled(true);
+    }
 
     /// Frames of 1/60 s each: window events, an engine step, drawing.
     void Frames(int n) {
