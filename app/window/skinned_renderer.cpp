@@ -150,7 +150,7 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
     return g;
 }
 
-void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneLighting& l) {
+void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l) {
     ++frame_;
     auto renderers = scene.FindAllActive<engine::SkinnedMeshRenderer>();
     if (!renderers.empty()) {

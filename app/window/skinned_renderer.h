@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/window/gl_program.h"
+#include "app/window/scene_renderer.h"
 #include "engine/math/color.h"
 #include "engine/render/matrix4x4.h"
 
@@ -19,15 +20,6 @@ class SkinnedMesh;
 
 namespace bumpa::window {
 
-/// The camera and light of one frame, as the scene renderer found them.
-struct SceneLighting {
-    engine::Matrix4x4 viewProj;
-    engine::Vector3 cameraPosition;
-    engine::Vector3 lightDirection;
-    engine::Color lightColor;  // intensity applied
-    engine::Color ambient;
-};
-
 class SkinnedRenderer {
 public:
     SkinnedRenderer() = default;
@@ -36,8 +28,8 @@ public:
     SkinnedRenderer& operator=(const SkinnedRenderer&) = delete;
 
     bool Init(std::string& error);
-    /// Draws every active skinned mesh renderer (opaque, depth-tested).
-    void Draw(const engine::Scene& scene, const SceneLighting& lighting);
+    /// Draws every active skinned mesh renderer (opaque, depth-tested): the scene renderer's opaque pass.
+    void Draw(const engine::Scene& scene, const SceneDrawContext& context);
     int MeshesCached() const { return int(meshes_.size()); }
 
 private:

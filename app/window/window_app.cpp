@@ -10,6 +10,7 @@
 
 #include "app/window/render_scale.h"
 #include "app/window/scene_renderer.h"
+#include "app/window/skinned_renderer.h"
 #include "app/window/ui_renderer.h"
 #include "engine/core/log.h"
 #include "engine/render/input.h"
@@ -42,6 +43,7 @@ void WindowApp::Shutdown() {
     renderScale_.reset();
     ui_.reset();
     scene_.reset();
+    skinned_.reset();
     if (gl_) SDL_GL_DeleteContext(gl_);
     gl_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -92,11 +94,13 @@ bool WindowApp::Open(std::string& error) {
     SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
 
     scene_ = std::make_unique<SceneRenderer>();
+    skinned_ = std::make_unique<SkinnedRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     renderScale_ = std::make_unique<RenderScale>();
-    if (!scene_->Init(error) || !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) ||
-        !renderScale_->Init(error))
+    if (!scene_->Init(error) || !skinned_->Init(error) ||
+        !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) || !renderScale_->Init(error))
         return false;
+    scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
     InstallDisplayApplier();
 
     UpdateScreen();
