@@ -169,8 +169,8 @@ void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l
         const engine::SkinnedMesh* mesh = r->GetSharedMesh();
         engine::Skeleton* skeleton = r->GetSkeleton();
         if (!mesh || !skeleton || mesh->mesh.indices.empty()) continue;
-        skeleton->ComputeSkinMatrices(skin_);
-        if (skin_.size() > size_t(kMaxBones)) {
+        const std::vector<Matrix4x4>& skin = SkinOf(*skeleton);
+        if (skin.size() > size_t(kMaxBones)) {
             if (!reportedTooManyBones_)
                 engine::Log::Error("Skinned meshes: a rig has more than 64 bones; its meshes are not drawn");
             reportedTooManyBones_ = true;
@@ -209,7 +209,7 @@ void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l
             for (int row = 0; row < 3; ++row) normalMat[c * 3 + row] = inv.At(c, row);  // transposed
         glUniformMatrix4fv(modelLoc, 1, GL_FALSE, model.m.data());
         glUniformMatrix3fv(normalLoc, 1, GL_FALSE, normalMat);
-        glUniformMatrix4fv(bonesLoc, GLsizei(skin_.size()), GL_FALSE, skin_[0].m.data());
+        glUniformMatrix4fv(bonesLoc, GLsizei(skin.size()), GL_FALSE, skin[0].m.data());
         engine::Color c = r->GetColor();
         glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
         glBindVertexArray(vao);
@@ -219,7 +219,18 @@ void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l
     DropStale();
 }
 
+const std::vector<Matrix4x4>& SkinnedRenderer::SkinOf(engine::Skeleton& skeleton) {
+    Skin& s = skins_[skeleton.InstanceId()];
+    if (s.frame != frame_ || s.matrices.empty()) {
+        skeleton.ComputeSkinMatrices(s.matrices);
+        s.frame = frame_;
+    }
+    return s.matrices;
+}
+
 void SkinnedRenderer::DropStale() {
+    for (auto it = skins_.begin(); it != skins_.end();)
+        it = frame_ - it->second.frame > 120 ? skins_.erase(it) : std::next(it);
     // Meshes and renderers that have not been drawn for a while are gone or hidden: free their buffers.
     for (auto it = blends_.begin(); it != blends_.end();) {
         if (frame_ - it->second.lastUsed > 120) {

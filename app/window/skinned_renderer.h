@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/window/gl_program.h"
@@ -15,6 +16,7 @@
 
 namespace engine {
 class Scene;
+class Skeleton;
 class SkinnedMesh;
 }  // namespace engine
 
@@ -50,7 +52,13 @@ private:
     GlProgram program_;
     std::map<uint64_t, GpuMesh> meshes_;   // by the mesh's version, unique over the process
     std::map<uint64_t, GpuBlend> blends_;  // by renderer instance id
-    std::vector<engine::Matrix4x4> skin_;
+    /// The rig's skinning matrices, computed once a frame however many meshes it wears.
+    const std::vector<engine::Matrix4x4>& SkinOf(engine::Skeleton& skeleton);
+    struct Skin {
+        std::vector<engine::Matrix4x4> matrices;
+        int64_t frame = 0;
+    };
+    std::unordered_map<uint64_t, Skin> skins_;  // by the skeleton's instance id
     std::vector<engine::Vector3> blendedVertices_, blendedNormals_;
     std::vector<float> interleaved_;
     int64_t frame_ = 0;
