@@ -46,8 +46,8 @@ protected:
         app->ResetRuntime();
     }
     void TearDown() override {
-        // Other tests of the binary make their own runtime, and only one may exist at a time.
-        if (app) app->EndRuntime();
+        // The window stays for the next test; its runtime goes, so tests without a window can make theirs.
+        if (app) app->DropRuntime();
         Log::SetConsoleEnabled(true);
     }
 
