@@ -13,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
+#include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
@@ -33,6 +34,7 @@ void BuildGameScene(engine::Runtime& runtime) {
     app::InstallCrashProbe(runtime, gCrashProbe);
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
+    KestroFacebook::KesFacebookController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
     Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
