@@ -7,6 +7,7 @@
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
 #include "app/stress_scene.h"
+#include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     std::function<void(engine::Runtime&)> build = BuildGameScene;
     if (options.level == app::kStressLevelName)
         build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
+    if (options.viewer)
+        build = [v = *options.viewer](engine::Runtime& rt) { bumpa::window::BuildModelViewer(rt, v); };
     app::PointerScript input;
     if (!options.inputFile.empty()) {
         std::string error;

@@ -64,6 +64,11 @@ KesGmSessionReporting* KesGmSessionReporting::Current() {
 }
 
 KesGmSessionReporting::KesGmSessionReporting() {
+    // Impressions stored by an earlier run and not yet in an entry stay counted when new ones come.
+    ImpressionDataContainer stored;
+    ImpressionDataContainer::FromJson(Preferences::GetString(_rawImpressionDataKey, "{}"), stored);
+    for (const ImpressionData& data : stored.impressionDataList)
+        _impressionDataCollection[data.AdNetwork() + "_" + data.AdUnitFormat()] = data;
     auto& nativeUi = KesGmIDFAController::IDFANativeUiAuthorizationInitiated();
     _nativeUiConnection =
         engine::ScopedConnection(nativeUi, nativeUi.Add([this](bool atStart, bool isInitial, int count) {

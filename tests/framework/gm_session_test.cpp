@@ -67,9 +67,13 @@ TEST_F(GmSessionTest, ImpressionsOfOneNetworkAndFormatAddUp) {
     KestroGM::KesGm::Construct({});
     auto& reporting = *KestroGM::KesGm::Reporting();
     reporting.SaveAdWatched(ImpressionData{"G", "N", "F", 1, 0.01});
-    reporting.SaveAdWatched(ImpressionData{"G", "N", "F", 1, 0.02});
-    reporting.SaveAdWatched(AdFormat::Banner);
-    reporting.SaveAdWatched(AdFormat::Native);
+    // A new launch before the impressions went into an entry: the stored one still counts.
+    Relaunch();
+    KestroGM::KesGm::Construct({});
+    auto& again = *KestroGM::KesGm::Reporting();
+    again.SaveAdWatched(ImpressionData{"G", "N", "F", 1, 0.02});
+    again.SaveAdWatched(AdFormat::Banner);
+    again.SaveAdWatched(AdFormat::Native);
     EXPECT_TRUE(log.Contains("Enter a valid AdFormat! Current AdFormat: Native"));
     EXPECT_EQ(Sessions().BannerCount(), 1);
     auto stored = nlohmann::json::parse(Preferences::GetString(KesGmSessionReporting::_rawImpressionDataKey));

@@ -23,6 +23,26 @@ std::string ImpressionDataContainer::ToJson() const {
     return out.dump();
 }
 
+bool ImpressionDataContainer::FromJson(const std::string& text, ImpressionDataContainer& out) {
+    out.impressionDataList.clear();
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) return false;
+    auto list = json.find("impressionDataList");
+    if (list == json.end()) return true;
+    if (!list->is_array()) return false;
+    for (const auto& item : *list) {
+        if (!item.is_object()) continue;
+        ImpressionData data;
+        for (auto [key, field] : {std::pair{"g", &data.g}, std::pair{"n", &data.n}, std::pair{"f", &data.f}})
+            if (auto it = item.find(key); it != item.end() && it->is_string())
+                *field = it->get<std::string>();
+        if (auto c = item.find("c"); c != item.end() && c->is_number_integer()) data.c = c->get<int>();
+        if (auto r = item.find("r"); r != item.end() && r->is_number()) data.r = r->get<double>();
+        out.impressionDataList.push_back(std::move(data));
+    }
+    return true;
+}
+
 std::string SentSessionDataContainer::ToJson() const {
     if (impressionDataList.empty()) return "{}";
     ordered_json list = ordered_json::array();

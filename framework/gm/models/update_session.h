@@ -31,6 +31,8 @@ struct ImpressionDataContainer {
     std::vector<ImpressionData> impressionDataList;
     /// {"impressionDataList":[{"g":...,"n":...,"f":...,"c":...,"r":...}]}, or "{}" when it holds none.
     std::string ToJson() const;
+    /// The stored text; one that is not such a container reads as empty (false).
+    static bool FromJson(const std::string& text, ImpressionDataContainer& out);
 };
 
 struct SentSessionData {
