@@ -10,6 +10,7 @@
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/character_spawner.h"
+#include "game/characters/enemy_controller.h"
 #include "game/characters/player_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
@@ -65,6 +66,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::SkyboxCamera>();
     ComponentRegistry::Register<Characters::CharacterController>();
     ComponentRegistry::Register<Characters::PlayerController>();
+    ComponentRegistry::Register<Characters::EnemyController>();
     ComponentRegistry::Register<LevelObjects::CollisionDetector>();
     ComponentRegistry::Register<Bodies::GigiBodyBehaviour>();
     ComponentRegistry::Register<Bodies::KenBodyBehaviour>();
