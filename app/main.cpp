@@ -2,15 +2,18 @@
 #include <iostream>
 
 #include "app/app_options.h"
+#include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
 #include "app/stress_scene.h"
+#include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
+#include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
@@ -25,9 +28,13 @@ bool HasDisplay() {
     return false;
 }
 
+app::CrashProbeOptions gCrashProbe;
+
 void BuildGameScene(engine::Runtime& runtime) {
+    app::InstallCrashProbe(runtime, gCrashProbe);
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
+    KestroFacebook::KesFacebookController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
     Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
@@ -39,20 +46,20 @@ void BuildGameScene(engine::Runtime& runtime) {
 int main(int argc, char** argv) {
     app::AppOptions options;
     if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
+    if (auto code = app::ChooseHeadless(options, HasDisplay())) return *code;
 
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
+    gCrashProbe = {options.reportSaves, options.statChurn, options.seed.value_or(1)};
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
     app::ApplyGmSettings(options);
     Game::Scripts::RegisterGameComponents();
 
-    if (!options.headless && !HasDisplay()) {
-        std::cout << "No display found; running the game headless.\n";
-        options.headless = true;
-    }
     std::function<void(engine::Runtime&)> build = BuildGameScene;
     if (options.level == app::kStressLevelName)
         build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
+    if (options.viewer)
+        build = [v = *options.viewer](engine::Runtime& rt) { bumpa::window::BuildModelViewer(rt, v); };
     app::PointerScript input;
     if (!options.inputFile.empty()) {
         std::string error;
