@@ -50,6 +50,8 @@ protected:
         f.enemies = level->EnemiesCount();
         f.enemyPoints = spawner->SpawnPointCount();
         EXPECT_GE(f.enemyPoints, f.enemies) << "every enemy asked for has a spawn point";
+        EXPECT_NE(spawner->CreatePlayer(), nullptr) << "a player template";
+        EXPECT_EQ(spawner->CreateEnemies(1).size(), 1u) << "an enemy template";
 
         const SpawnPointBehaviour& points = *spawnPoints.front();
         std::set<std::string> classes;
