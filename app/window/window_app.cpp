@@ -130,11 +130,15 @@ int WindowApp::FrameRateCap() const {
     return targetFrameRate_ > 0 ? targetFrameRate_ : options_.fpsCap;
 }
 
-void WindowApp::ResetRuntime() {
+void WindowApp::EndRuntime() {
     if (runtime_) {
         runtime_->NotifyQuit();
         runtime_.reset();
     }
+}
+
+void WindowApp::ResetRuntime() {
+    EndRuntime();
     engine::Input::Reset();
     engine::Input::SetHasKeyboard(true);
     mouseDown_ = false;

@@ -27,6 +27,7 @@
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
 #include "game/ui/loading_panel.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace Game::Scripts;
@@ -58,9 +59,8 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         if (!app) return;
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = testing_support::MakeTempDir("bumpa-window");
+        ASSERT_FALSE(dir.empty());
         engine::Preferences::Open(dir / engine::Preferences::kFileName);
         RegisterGameComponents();
         Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();
@@ -70,7 +70,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->ResetRuntime();  // the game's quit saves into the store, so the store closes after it
+            app->EndRuntime();  // the game's quit saves into the store, so the store closes after it
             engine::Preferences::Close();
             fs::remove_all(dir);
         }

@@ -45,7 +45,10 @@ protected:
         if (!app) GTEST_SKIP() << "no window can be opened here: " << error;
         app->ResetRuntime();
     }
-    void TearDown() override { Log::SetConsoleEnabled(true); }
+    void TearDown() override {
+        if (app) app->EndRuntime();  // the next test may be one that makes its own runtime
+        Log::SetConsoleEnabled(true);
+    }
 
     /// Frames of 1/60 s each: window events, an engine step, drawing.
     void Frames(int n) {
