@@ -21,6 +21,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     cli.add_option("--gm-config", out.gmConfig,
                    "GM settings file (JSON: url, gameId, secretKey, caFile); default DATA_DIR/gm.json");
     cli.add_flag("--offline", out.offline, "Act as if the device had no network");
+    cli.add_option("--input", out.inputFile,
+                   "Play timed pointer events from FILE: one JSON object a line, "
+                   "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
+                   "(window pixels from the top left)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

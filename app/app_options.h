@@ -24,6 +24,8 @@ struct AppOptions {
     std::string gmConfig;
     /// Report no network, whatever the interfaces say: the GM client never sends anything.
     bool offline = false;
+    /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
+    std::string inputFile;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

@@ -4,6 +4,7 @@
 #include "app/app_options.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
+#include "app/pointer_script.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
@@ -12,6 +13,8 @@
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
+#include "game/ui/common_overlays.h"
+#include "game/ui/common_ui_controller.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ bool HasDisplay() {
 void BuildGameScene(engine::Runtime& runtime) {
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
+    Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
+    Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }
@@ -44,6 +49,20 @@ int main(int argc, char** argv) {
         std::cout << "No display found; running the game headless.\n";
         options.headless = true;
     }
-    if (options.headless) return app::RunHeadless(options, BuildGameScene);
-    return bumpa::window::RunWindowed(options.window, BuildGameScene);
+    app::PointerScript input;
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!input.Load(options.inputFile, error)) {
+            std::cerr << "bumpa: " << error << "\n";
+            return 2;
+        }
+    }
+    app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
+    if (options.headless) return app::RunHeadless(options, BuildGameScene, script);
+    bumpa::window::FrameFeed feed;
+    if (script)
+        feed = [script](int frame, bumpa::window::WindowApp& window) {
+            script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
+        };
+    return bumpa::window::RunWindowed(options.window, BuildGameScene, feed);
 }

@@ -7,6 +7,9 @@
 #include "framework/navigation/canvas_navigation_button.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/orv_navigation.h"
+#include "framework/ui/kes_floating_joystick.h"
+#include "framework/ui/kes_pointer_relay.h"
+#include "framework/ui/kes_world_label.h"
 
 namespace KestroUtils {
 
@@ -22,6 +25,9 @@ void RegisterFrameworkComponents() {
     ComponentRegistry::Register<KestroNavigation::Models::CanvasNavigationButton>();
     ComponentRegistry::Register<KestroGames::KesGmController>();
     ComponentRegistry::Register<KestroAnalytics::KesAnalyticsController>();
+    ComponentRegistry::Register<KestroUI::KesFloatingJoystick>();
+    ComponentRegistry::Register<KestroUI::KesPointerRelay>();
+    ComponentRegistry::Register<KestroUI::KesWorldLabel>();
 }
 
 }  // namespace KestroUtils

@@ -2,6 +2,11 @@
 
 #include "engine/resources/component_registry.h"
 #include "framework/framework_components.h"
+#include "game/bodies/gigi_body_behaviour.h"
+#include "game/bodies/ik_swap_behaviour.h"
+#include "game/bodies/ken_body_behaviour.h"
+#include "game/bodies/models/body_models.h"
+#include "game/bodies/poly_ik.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/character_spawner.h"
@@ -14,19 +19,30 @@
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
+#include "game/input/tutorial_base.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_point_behaviour.h"
+#include "game/ui/common_overlays.h"
 #include "game/ui/confetti_behaviour.h"
+#include "game/ui/currency_element.h"
+#include "game/ui/floating_text_behaviour.h"
 #include "game/ui/game_over_panel.h"
+#include "game/ui/idfa_authorization_overlay.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/indicator_behaviour.h"
+#include "game/ui/kes_button.h"
 #include "game/ui/loading_panel.h"
+#include "game/ui/moving_coin_animator.h"
+#include "game/ui/success_words_element.h"
+#include "plugins/pool/orv_object_pool_manager.h"
 
 namespace Game::Scripts {
 
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
     KestroUtils::RegisterFrameworkComponents();
+    Bodies::RegisterBodyModels();
 
     ComponentRegistry::Register<Controllers::GameController>();
     ComponentRegistry::Register<Controllers::InGameController>();
@@ -39,6 +55,10 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::CrossfadeBehaviour>();
     ComponentRegistry::Register<Behaviours::SkyboxCamera>();
     ComponentRegistry::Register<Characters::CharacterController>();
+    ComponentRegistry::Register<Bodies::GigiBodyBehaviour>();
+    ComponentRegistry::Register<Bodies::KenBodyBehaviour>();
+    ComponentRegistry::Register<Bodies::PolyIk>();
+    ComponentRegistry::Register<Bodies::IkSwapBehaviour>();
     ComponentRegistry::Register<Characters::CharacterSpawner>();
     ComponentRegistry::Register<Characters::CharacterHolderController>();
     ComponentRegistry::Register<LevelObjects::SpawnPointBehaviour>();
@@ -46,7 +66,28 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
     ComponentRegistry::Register<UI::GameOverPanel>();
+    ComponentRegistry::Register<UI::RewardedButtonBehaviour>();
+    ComponentRegistry::Register<UI::CurrencyElement>();
+    ComponentRegistry::Register<UI::MovingCoinAnimator>();
+    namespace Common = KestroTemplates::UI::Common::Scripts;
+    namespace Ad = KestroTemplates::UI::Ad::Scripts;
+    ComponentRegistry::Register<Common::KesButton>();
+    ComponentRegistry::Register<Common::NoInternetOverlay>();
+    ComponentRegistry::Register<Common::LoadingOverlay>();
+    ComponentRegistry::Register<Common::ConsentOverlay>();
+    ComponentRegistry::Register<Common::UpdateRequiredPopup>();
+    ComponentRegistry::Register<Common::IDFAAuthorizationOverlay>();
+    ComponentRegistry::Register<Ad::AdsNotReadyOverlay>();
+    ComponentRegistry::Register<Ad::AdUiController>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
+    ComponentRegistry::Register<UI::SuccessWordsElement>();
+    ComponentRegistry::Register<UI::FloatingTextBehaviour>();
+    ComponentRegistry::Register<UI::IndicatorBehaviour>();
+    ComponentRegistry::Register<UI::PulseBehaviour>();
+    ComponentRegistry::Register<Tutorials::TapTutorial>();
+    ComponentRegistry::Register<Tutorials::HoldTutorial>();
+    ComponentRegistry::Register<Tutorials::DragTutorial>();
+    ComponentRegistry::Register<Plugins::OrvObjectPool::OrvObjectPoolManager>();
 }
 
 }  // namespace Game::Scripts

@@ -325,7 +325,7 @@ bool WritePng(const std::string& path, const Capture& c) {
     return stbi_write_png(path.c_str(), c.width, c.height, 4, c.rgba.data(), c.width * 4) != 0;
 }
 
-int RunWindowed(const WindowOptions& options, const SceneSetup& setup) {
+int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const FrameFeed& feed) {
     WindowApp app(options);
     std::string error;
     if (!app.Open(error)) {
@@ -344,6 +344,7 @@ int RunWindowed(const WindowOptions& options, const SceneSetup& setup) {
         last = start;
         bool lastFrame = options.frames > 0 && frame >= options.frames;
         bool capture = lastFrame && !options.screenshotPath.empty();
+        if (feed) feed(frame, app);
         bool keepGoing = app.RunFrame(dt, capture);
         if (capture && !WritePng(options.screenshotPath, app.LastCapture())) {
             std::fprintf(stderr, "bumpa: cannot write the screenshot %s\n", options.screenshotPath.c_str());

@@ -23,10 +23,13 @@ class UiRenderer;
 
 /// Builds the first scene once the window and the runtime exist.
 using SceneSetup = std::function<void(engine::Runtime&)>;
+class WindowApp;
+/// Called before each frame with its number (the first is 1), e.g. to feed scripted input.
+using FrameFeed = std::function<void(int frame, WindowApp& app)>;
 
 /// Opens the window, runs until it closes (or for --frames), writes --screenshot, prints --stats.
 /// Returns the process exit code.
-int RunWindowed(const WindowOptions& options, const SceneSetup& setup);
+int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const FrameFeed& feed = {});
 
 /// RGBA pixels, rows top to bottom.
 struct Capture {

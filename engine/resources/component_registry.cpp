@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "engine/animation/animator.h"
+#include "engine/animation/skeleton.h"
+#include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -62,6 +65,9 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<DirectionalLight>();
     ComponentRegistry::Register<ShadowCaster>();
     ComponentRegistry::Register<ParticleEffect>();
+    ComponentRegistry::Register<Skeleton>();
+    ComponentRegistry::Register<SkinnedMeshRenderer>();
+    ComponentRegistry::Register<Animator>();
 }
 
 }  // namespace engine

@@ -19,6 +19,8 @@ void Nav::ResetState() {
 }
 
 void Nav::Awake() {
+    // A new navigation (a new scene or process run) starts with no back press to pair with.
+    _lastQuitRequested = -std::numeric_limits<double>::infinity();
     backButton_ = engine::Input::BackPressed.Add([] { OnBackButton(); });
 }
 

@@ -44,6 +44,8 @@ void BumpaLevelBehaviour::Initialize(Action onInitialized) {
 }
 
 void BumpaLevelBehaviour::OnTutorialCompleted() {
+    // The stick was hidden behind the drag hint; from the first real drag on it shows where it steers.
+    if (InputController* input = InputController::Instance()) input->ToggleJoyStick(true);
     // The match is on: the follow shot trails the player through the level's camera target.
     if (auto* target = _cameraTarget.Get())
         CameraController::ChangeCamera(CameraType::FollowCamera, &target->transform());

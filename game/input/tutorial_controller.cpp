@@ -4,27 +4,49 @@
 
 namespace Game::Scripts::Controllers {
 
+namespace {
+
+const char* TutorialTypeName(TutorialType type) {
+    switch (type) {
+        case TutorialType::Tap:
+            return "Tap";
+        case TutorialType::Drag:
+            return "Drag";
+        case TutorialType::Hold:
+            return "Hold";
+    }
+    return "Unknown";
+}
+
+}  // namespace
+
 void TutorialController::Play(TutorialType type, std::function<void()> onComplete, std::string text,
-                              float /*speedMultiplier*/) {
-    if (_isActive) {
-        engine::Log::Warning("A tutorial is already active!");
+                              float speedMultiplier) {
+    if (_activeTutorial) {
+        engine::Log::Error("There is a tutorial which is currently running!");
         return;
     }
-    _isActive = true;
-    _activeType = type;
-    _activeText = std::move(text);
-    _onComplete = std::move(onComplete);
+    engine::Ref<Tutorials::TutorialBase> hint;
+    if (!_tutorialDictionary.TryGetValue(type, hint) || !hint) {
+        engine::Log::Error(std::string("There is not a tutorial with type: ") + TutorialTypeName(type));
+        return;
+    }
+    _activeTutorial = hint;
+    engine::Ref<TutorialController> self(this);
+    hint->Animate(
+        [self, onComplete = std::move(onComplete)] {
+            if (TutorialController* c = self.Get()) c->_activeTutorial.Reset();
+            if (onComplete) onComplete();
+        },
+        text, speedMultiplier);
 }
 
 void TutorialController::StopActiveTutorial() {
-    if (!_isActive) {
-        engine::Log::Warning("There is not an active tutorial!");
+    if (Tutorials::TutorialBase* hint = _activeTutorial.Get()) {
+        hint->OnFinish();
         return;
     }
-    _isActive = false;
-    auto done = std::move(_onComplete);
-    _onComplete = nullptr;
-    if (done) done();
+    engine::Log::Warning("There is not an active tutorial!");
 }
 
 }  // namespace Game::Scripts::Controllers

@@ -12,4 +12,10 @@ void InGamePanel::Open(const std::shared_ptr<KestroNavigation::Models::PanelPara
     PanelView::Open(panelParams);
 }
 
+void InGamePanel::ShootLevelSuccessWord(int level, std::function<void()> onStartAction,
+                                        std::function<void()> onCompleteAction) {
+    if (SuccessWordsElement* words = _successWordsElement.Get())
+        words->ShootLevelSuccessWord(level, std::move(onStartAction), std::move(onCompleteAction));
+}
+
 }  // namespace Game::Scripts::UI

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/pointer_script.h"
 #include "app/window_fixture.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
@@ -21,6 +22,7 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/match_controller.h"
 #include "game/game_components.h"
+#include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/models/player_data.h"
@@ -137,6 +139,7 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
     int texts = 0;
     for (engine::Text* text : loading->gameObject().GetComponentsInChildren<engine::Text>()) {
         SCOPED_TRACE(text->GetText());
+        if (text->Name() == "TitleShadow") continue;  // the dark copy under the title
         ++texts;
         Rect r = ScreenRectOf(*text);
         EXPECT_GT(CountIn(first, r, [](int red, int g, int b) { return red > 200 && g > 200 && b > 180; }),
@@ -145,61 +148,104 @@ TEST_F(GameSceneWindowTest, TheLoadingPanelShowsItsTextsUntilTheFadeCoversEveryt
     }
     EXPECT_EQ(texts, 2) << "the title and the loading line";
 
-    // The cross-fade lies over every panel: once it is opaque nothing of the panel shows through.
+    // The cross-fade lies over every panel. It is dark, so the white title still reads while the fade
+    // half covers the panel; once it is opaque nothing of the panel shows through.
     auto* fade = Behaviours::CrossfadeBehaviour::Instance();
     auto* fadeImage = fade->GetComponent<engine::Image>();
     // The fade starts once the boot gate opens (offline: about one fixed step in).
-    auto covering = [&] {
-        return fade->gameObject().ActiveInHierarchy() && fadeImage->GetColor().a >= 0.95f;
+    auto coveredTo = [&](float alpha) {
+        return fade->gameObject().ActiveInHierarchy() && fadeImage->GetColor().a >= alpha;
     };
-    for (int i = 0; i < 120 && !covering(); ++i) Frames(1);
-    ASSERT_TRUE(covering());
+    for (int i = 0; i < 120 && !coveredTo(0.5f); ++i) Frames(1);
+    ASSERT_TRUE(coveredTo(0.5f));
+    const Capture& half = Shot();
+    auto* title = loading->gameObject().transform().Find("TitleText")->GetComponent<engine::Text>();
+    EXPECT_GT(CountIn(half, ScreenRectOf(*title),
+                      [](int r, int g, int b) { return r > 120 && g > 120 && b > 120; }),
+              150)
+        << "the title stays light on the darkening panel";
+    for (int i = 0; i < 120 && !coveredTo(0.95f); ++i) Frames(1);
+    ASSERT_TRUE(coveredTo(0.95f));
     const Capture& covered = Shot();
     EXPECT_EQ(
-        CountIn(covered, {0, 0, 540, 960}, [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
+        CountIn(covered, {0, 0, 540, 960}, [](int r, int g, int b) { return Near(r, g, b, "#2A1F4E", 6); }),
         540 * 960);
 }
 
-TEST_F(GameSceneWindowTest, AClickOnTheClaimButtonReachesItThroughThePointerPathAndEndsTheGame) {
-    BootToLevel();
-    Controllers::TutorialController::Instance()->StopActiveTutorial();
-    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
-        Controllers::InGameController::Instance()->CurrentLevel());
-    level->MatchController()->CompleteMatch(true);
-    Frames(210);  // 2 s of real time, then 1 s of game time
-    auto* panel = Find<UI::GameOverPanel>();
-    ASSERT_NE(panel, nullptr) << "the game-over panel is open";
-    int reward = panel->CurrentParams()->EarnedCoin;
-    ASSERT_NE(panel->ClaimButton(), nullptr);
-    EXPECT_EQ(panel->LevelCompleteMessage()->GetText(), "LEVEL 1\nCOMPLETED!");
-    EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+" + std::to_string(reward));
+/// Yellow of the emoji faces and gold of the coins.
+bool Golden(int r, int g, int b) {
+    return r > 220 && g > 140 && g < 215 && b < 90;
+}
 
-    const Capture& shot = Shot();
-    EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->LevelCompleteMessage()), White), 600);
-    auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 140; };
-    EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EarnedAmountText()), dark), 300) << "the reward's digits";
+/// Keeps a picture of the run when BUMPA_SCREENSHOT_DIR names a folder (to look at the panel by eye).
+void Keep(const Capture& shot, const std::string& name) {
+    if (const char* folder = getenv("BUMPA_SCREENSHOT_DIR"))
+        bumpa::window::WritePng((fs::path(folder) / (name + ".png")).string(), shot);
+}
 
-    int ended = 0;
-    auto token =
-        Controllers::InGameController::GameEnded.Add([&](bool success) { ended += success ? 1 : 100; });
-    Rect button = ScreenRectOf(*panel->ClaimButton());
-    engine::Vector2 beside{button.x + button.width * 0.5f, button.y + button.height + 60};
-    PushMouse(SDL_MOUSEBUTTONDOWN, beside);
-    Frames(1);
-    PushMouse(SDL_MOUSEBUTTONUP, beside);
-    Frames(1);
-    EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), 0) << "a tap beside the button claims nothing";
+TEST_F(GameSceneWindowTest, TheGameOverPanelShowsTheOutcomeAndSendsTheCoinsToTheCounter) {
+    for (bool success : {true, false}) {
+        SCOPED_TRACE(success ? "won" : "lost");
+        app->ResetRuntime();
+        Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();
+        Controllers::GameController::SetIsInitialized(false);
+        KestroGM::KesGmControllerBase::SetIsInitialized(false);
+        engine::Preferences::SetInt("CurrencyAmount", 0);
+        BootToLevel();
+        Controllers::TutorialController::Instance()->StopActiveTutorial();
+        Frames(1);
+        auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
+            Controllers::InGameController::Instance()->CurrentLevel());
+        level->MatchController()->CompleteMatch(success);
+        Frames(185);  // 2 s of real time, then 1 s of game time
+        auto* panel = Find<UI::GameOverPanel>();
+        ASSERT_NE(panel, nullptr) << "the game-over panel is open";
+        EXPECT_FALSE(panel->IsClaimable()) << "not before the pop-up";
+        Frames(45);
+        ASSERT_TRUE(panel->IsClaimable());
+        int reward = panel->CurrentParams()->EarnedCoin;
+        EXPECT_EQ(panel->LevelCompleteMessage()->GetText(), success ? "LEVEL 1\nCOMPLETED!" : "TRY\nAGAIN");
+        EXPECT_EQ(panel->EarnedAmountText()->GetText(), "+" + std::to_string(reward));
+        EXPECT_EQ(panel->EmojiBackground()->ActiveSelf(), success) << "the rays turn only on success";
 
-    PushMouse(SDL_MOUSEBUTTONDOWN, button.Center());
-    Frames(1);
-    PushMouse(SDL_MOUSEBUTTONUP, button.Center());
-    Frames(1);
-    EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), reward);
-    EXPECT_FALSE(panel->IsClaimable());
-    EXPECT_FALSE(panel->ClaimButton()->gameObject().ActiveSelf()) << "the claim button goes once used";
-    Frames(70);
-    EXPECT_EQ(ended, 1) << "the game ends with success a second after the claim";
-    Controllers::InGameController::GameEnded.Remove(token);
+        const Capture& shot = Shot();
+        Keep(shot, success ? "game-over-won" : "game-over-lost");
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->LevelCompleteMessage()), White), 600);
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EmojiImage()), Golden), 2000) << "the emoji's face";
+        auto dark = [](int r, int g, int b) { return r < 110 && g < 110 && b < 140; };
+        EXPECT_GT(CountIn(shot, ScreenRectOf(*panel->EarnedAmountText()), dark), 300)
+            << "the reward's digits";
+        int goldBefore = CountIn(shot, {0, 0, 540, 960}, Golden);
+
+        int ended = 0;
+        auto token = Controllers::InGameController::GameEnded.Add(
+            [&](bool won) { ended += won == success ? 1 : 100; });
+        Rect button = ScreenRectOf(*panel->ClaimButton());
+        engine::Vector2 beside{button.x + button.width * 0.5f, button.y + button.height + 60};
+        PushMouse(SDL_MOUSEBUTTONDOWN, beside);
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, beside);
+        Frames(1);
+        EXPECT_TRUE(panel->IsClaimable()) << "a tap beside the button claims nothing";
+
+        PushMouse(SDL_MOUSEBUTTONDOWN, button.Center());
+        Frames(1);
+        PushMouse(SDL_MOUSEBUTTONUP, button.Center());
+        Frames(1);
+        EXPECT_FALSE(panel->IsClaimable());
+        EXPECT_FALSE(panel->ClaimButton()->gameObject().ActiveSelf()) << "the claim button goes once used";
+        Frames(88);  // about 1.5 s after the claim: every coin is in the air, none has arrived
+        const Capture& burst = Shot();
+        if (success) Keep(burst, "game-over-coin-burst");
+        EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), 0) << "credited at the first arrival";
+        EXPECT_GT(CountIn(burst, {0, 0, 540, 960}, Golden), goldBefore + 2000) << "the coins in flight";
+        Frames(40);
+        EXPECT_EQ(Models::PlayerData::Instance().CurrencyAmount(), reward);
+        EXPECT_EQ(ended, 0);
+        Frames(90);
+        EXPECT_EQ(ended, 1) << "one second after the last coin";
+        Controllers::InGameController::GameEnded.Remove(token);
+    }
 }
 
 TEST_F(GameSceneWindowTest, EveryItemTemplateDrawsOnThePlatform) {
@@ -230,3 +276,36 @@ TEST_F(GameSceneWindowTest, EveryItemTemplateDrawsOnThePlatform) {
 }
 
 }  // namespace
+
+TEST_F(GameSceneWindowTest, AScriptedDragThroughTheFingersPathStartsTheMatch) {
+    BootToLevel();
+    auto* tutorials = Controllers::TutorialController::Instance();
+    ASSERT_TRUE(tutorials->IsActive()) << "the drag hint is shown";
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
+        Controllers::InGameController::Instance()->CurrentLevel());
+    app::PointerScript script;
+    std::string error;
+    ASSERT_TRUE(
+        script.Parse("{\"frame\": 1, \"type\": \"down\", \"x\": 270, \"y\": 700}\n"
+                     "{\"frame\": 5, \"type\": \"up\", \"x\": 270, \"y\": 700}\n"
+                     "{\"frame\": 10, \"type\": \"down\", \"x\": 270, \"y\": 700}\n"
+                     "{\"frame\": 12, \"type\": \"drag\", \"x\": 270, \"y\": 680}\n"
+                     "{\"frame\": 14, \"type\": \"drag\", \"x\": 270, \"y\": 640}\n",
+                     "drag", error))
+        << error;
+    auto play = [&](int from, int to) {
+        for (int f = from; f <= to; ++f) {
+            script.Feed(f, [this](float x, float y) { return app->WindowToScreen(x, y); });
+            Frames(1);
+        }
+    };
+    play(1, 9);
+    EXPECT_TRUE(tutorials->IsActive()) << "a tap is no drag";
+    EXPECT_FALSE(level->MatchController()->IsStarted());
+    play(10, 16);
+    EXPECT_FALSE(tutorials->IsActive());
+    EXPECT_TRUE(level->MatchController()->IsStarted());
+    auto* input = Controllers::InputController::Instance();
+    EXPECT_TRUE(input->JoyStickActive()) << "the stick shows from the first drag on";
+    EXPECT_GT(input->Joystick()->Direction().y, 0.3f) << "a drag up the window pushes the stick up";
+}

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/animation/animator_controller.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
 #include "framework/analytics/kes_analytics_controller.h"
@@ -83,6 +84,7 @@ protected:
     /// Ends the match of the current level and claims the reward; returns the reward.
     int PlayOut(bool success) {
         TutorialController::Instance()->StopActiveTutorial();  // the drag gesture
+        Step();
         auto* level =
             static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
         level->MatchController()->CompleteMatch(success);
@@ -90,8 +92,9 @@ protected:
         UI::GameOverPanel* panel = GameOver();
         if (!panel) return -1;
         int reward = panel->CurrentParams()->EarnedCoin;
+        StepSeconds(0.6);  // the pop-up
         panel->OnClaimButtonClicked();
-        StepSeconds(1.1);
+        StepSeconds(3.5);  // the coins fly, then the panel reports
         StepSeconds(1.5);  // the next level behind the fade
         return reward;
     }
@@ -120,13 +123,17 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     StepSeconds(0.6);
     EXPECT_EQ(ActivePanel(), "InGamePanel");
     EXPECT_FALSE(CrossfadeBehaviour::Instance()->gameObject().ActiveSelf()) << "the fade has lifted";
-    EXPECT_EQ(TutorialController::Instance()->ActiveText(), "Drag To Move");
+    auto* hint = TutorialController::Instance()->ActiveTutorial();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->gameObject().ActiveInHierarchy());
+    EXPECT_EQ(hint->Text->GetText(), "Drag To Move");
     EXPECT_FALSE(InputController::Instance()->JoyStickActive());
     EXPECT_EQ(scene().FindFirstActive<CameraController>()->ActiveCameraType(), CameraType::StartCamera);
 
     // The drag gesture starts the match; its end completes the level 2 s of real time later, even with
     // the game stopped, and the panel comes 1 s of game time after that.
     TutorialController::Instance()->StopActiveTutorial();
+    Step();  // the hint closes at its next check
     EXPECT_TRUE(log.Contains("Match started"));
     auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
     clock().SetTimeScale(0);
@@ -152,9 +159,13 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_LE(reward, 199);
     EXPECT_TRUE(ended.empty());
 
+    StepSeconds(0.6);  // the pop-up
     panel->OnClaimButtonClicked();
+    EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 0) << "credited when the first coin arrives";
+    StepSeconds(1.8);
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward);
-    StepSeconds(1.1);
+    EXPECT_TRUE(ended.empty());
+    StepSeconds(1.5);
     EXPECT_EQ(ended, std::vector<bool>{true});
     EXPECT_FALSE(KestroGM::KesGm::PlayerProgress()->IsRunning("L001")) << "stopped with the game's end";
     EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
@@ -310,6 +321,11 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
         if (entry.path().extension() != ".json") continue;
         std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
         if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
+        if (path.rfind("Animations/", 0) == 0) continue;  // clips, read by the controllers that name them
+        if (path.rfind("Animators/", 0) == 0) {
+            EXPECT_NE(engine::AnimatorController::Load(path), nullptr) << path << "\n" << log.Dump();
+            continue;
+        }
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
     }
     for (const char* name : {"Meadow", "Desert", "Glacier"}) {

@@ -1,0 +1,101 @@
+#include "app/pointer_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/render/screen.h"
+#include "engine/ui/event_system.h"
+
+namespace app {
+
+bool PointerScript::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > kMaxFileBytes) {
+            error = path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+            return false;
+        }
+    }
+    return Parse(text, path, error);
+}
+
+bool PointerScript::Parse(const std::string& text, const std::string& name, std::string& error) {
+    std::vector<Event> events;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        auto fail = [&](const std::string& what) {
+            error = name + ":" + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+        auto frame = j.find("frame");
+        if (frame == j.end() || !frame->is_number_integer() || *frame < 0 || *frame > 100000000)
+            return fail("\"frame\" must be a whole number from 0");
+        auto type = j.find("type");
+        if (type == j.end() || !type->is_string())
+            return fail("\"type\" must be \"down\", \"drag\" or \"up\"");
+        Event e;
+        e.frame = frame->get<int>();
+        const std::string& t = type->get_ref<const std::string&>();
+        if (t == "down")
+            e.type = Type::Down;
+        else if (t == "drag")
+            e.type = Type::Drag;
+        else if (t == "up")
+            e.type = Type::Up;
+        else
+            return fail("\"type\" must be \"down\", \"drag\" or \"up\", not \"" + t + "\"");
+        for (auto [key, out] : {std::pair{"x", &e.x}, std::pair{"y", &e.y}}) {
+            auto v = j.find(key);
+            if (v == j.end() || !v->is_number() || !std::isfinite(v->get<double>()))
+                return fail(std::string("\"") + key + "\" must be a number");
+            *out = v->get<float>();
+        }
+        events.push_back(e);
+    }
+    // Lines in any order; within a frame the file's order stands.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    _events = std::move(events);
+    _next = 0;
+    return true;
+}
+
+engine::Vector2 PointerScript::HeadlessToScreen(float x, float y) {
+    return {x, float(engine::Screen::Height()) - y};
+}
+
+void PointerScript::Feed(int frame, const ToScreen& toScreen) {
+    engine::EventSystem* es = engine::EventSystem::current();
+    for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
+        const Event& e = _events[_next];
+        if (!es) continue;
+        engine::Vector2 p = toScreen(e.x, e.y);
+        switch (e.type) {
+            case Type::Down:
+                es->PointerDown(kPointerId, p);
+                break;
+            case Type::Drag:
+                es->PointerMove(kPointerId, p);
+                break;
+            case Type::Up:
+                es->PointerUp(kPointerId, p);
+                break;
+        }
+    }
+}
+
+}  // namespace app
