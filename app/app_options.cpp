@@ -21,6 +21,9 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     cli.add_option("--gm-config", out.gmConfig,
                    "GM settings file (JSON: url, gameId, secretKey, caFile); default DATA_DIR/gm.json");
     cli.add_flag("--offline", out.offline, "Act as if the device had no network");
+    cli.add_option("--level", out.level,
+                   "Run a named scene instead of the game: Stress (100 characters and 500 items)")
+        ->check(CLI::IsMember({"Stress"}));
     cli.add_option("--input", out.inputFile,
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "

@@ -24,6 +24,8 @@ struct AppOptions {
     std::string gmConfig;
     /// Report no network, whatever the interfaces say: the GM client never sends anything.
     bool offline = false;
+    /// A named scene to run instead of the game: "Stress" (the yardstick match scene); empty: the game.
+    std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
     std::string inputFile;
 };

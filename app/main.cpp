@@ -5,6 +5,7 @@
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
+#include "app/stress_scene.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         std::cout << "No display found; running the game headless.\n";
         options.headless = true;
     }
+    std::function<void(engine::Runtime&)> build = BuildGameScene;
+    if (options.level == app::kStressLevelName)
+        build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
     app::PointerScript input;
     if (!options.inputFile.empty()) {
         std::string error;
@@ -58,11 +62,11 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
-    if (options.headless) return app::RunHeadless(options, BuildGameScene, script);
+    if (options.headless) return app::RunHeadless(options, build, script);
     bumpa::window::FrameFeed feed;
     if (script)
         feed = [script](int frame, bumpa::window::WindowApp& window) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
-    return bumpa::window::RunWindowed(options.window, BuildGameScene, feed);
+    return bumpa::window::RunWindowed(options.window, build, feed);
 }

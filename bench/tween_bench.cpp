@@ -62,3 +62,36 @@ void BM_TweenyFrame(benchmark::State& state) {
 BENCHMARK(BM_TweenyFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// Killing the tweens of one target among 64k alive (a thousand targets of 64 tweens each); the target
+// gets its tweens back outside the timing so the count stays the same.
+void BM_KillTweensOfTarget(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    constexpr int kPerTarget = 64;
+    engine::TweenManager tweens;
+    std::vector<float> values(count);
+    auto start = [&](int target) {
+        for (int k = 0; k < kPerTarget; ++k) {
+            float* p = &values[static_cast<size_t>(target * kPerTarget + k)];
+            tweens.To([p] { return *p; }, [p](float x) { *p = x; }, 1.0f, kDuration).SetTarget(p - k);
+        }
+    };
+    const int targets = count / kPerTarget;
+    for (int t = 0; t < targets; ++t) start(t);
+    tweens.Update(kFrame, kFrame);
+    int target = 0;
+    for (auto _ : state) {
+        int killed = tweens.Kill(&values[static_cast<size_t>(target * kPerTarget)]);
+        benchmark::DoNotOptimize(killed);
+        state.PauseTiming();
+        tweens.Update(kFrame, kFrame);
+        start(target);
+        target = (target + 1) % targets;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_KillTweensOfTarget)->Arg(10000)->Arg(64000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -17,18 +17,22 @@ using engine::Vector3;
 
 namespace {
 
+// Model and normal matrices and the colour come per instance.
 const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in mat3 iNormalMat;
+layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vColor;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = iNormalMat * aNormal;
+    vColor = iColor;
     gl_Position = uViewProj * w;
 })";
 
@@ -37,7 +41,7 @@ void main() {
 const char* kLitFs = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
-uniform vec4 uColor;
+in vec4 vColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -50,29 +54,33 @@ void main() {
     float ndl = dot(n, -uLightDir);
     float diff = 0.75 * max(ndl, 0.0) + 0.25 * (ndl * 0.5 + 0.5);
     float hemi = 0.85 + 0.15 * n.y;
-    vec3 c = uColor.rgb * (uAmbient * hemi + uLightColor * diff);
+    vec3 c = vColor.rgb * (uAmbient * hemi + uLightColor * diff);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
-    frag = vec4(c + vec3(rim), uColor.a);
+    frag = vec4(c + vec3(rim), vColor.a);
 })";
 
+// One instance per shadow: the centre on the ground and the radius, then the opacity.
 const char* kShadowVs = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iCenterRadius;
+layout(location = 2) in float iOpacity;
 uniform mat4 uViewProj;
-uniform vec3 uCenter;
-uniform float uRadius;
 out vec2 vLocal;
+out float vOpacity;
 void main() {
     vLocal = aCorner;
-    gl_Position = uViewProj * vec4(uCenter + vec3(aCorner.x, 0.0, aCorner.y) * uRadius, 1.0);
+    vOpacity = iOpacity;
+    vec3 p = iCenterRadius.xyz + vec3(aCorner.x, 0.0, aCorner.y) * iCenterRadius.w;
+    gl_Position = uViewProj * vec4(p, 1.0);
 })";
 
 const char* kShadowFs = R"(#version 330 core
 in vec2 vLocal;
-uniform float uOpacity;
+in float vOpacity;
 out vec4 frag;
 void main() {
     float r = length(vLocal);
-    frag = vec4(0.05, 0.05, 0.15, uOpacity * (1.0 - smoothstep(0.35, 1.0, r)));
+    frag = vec4(0.05, 0.05, 0.15, vOpacity * (1.0 - smoothstep(0.35, 1.0, r)));
 })";
 
 const char* kParticleVs = R"(#version 330 core
@@ -101,6 +109,18 @@ void SetMat4(GLint loc, const Matrix4x4& m) {
     glUniformMatrix4fv(loc, 1, GL_FALSE, m.m.data());
 }
 
+// The model matrix, the normal matrix (the inverse transpose of the model's 3x3: its cofactors, with
+// the determinant's sign; the shader normalises) and the colour, appended to `out`.
+void AppendInstance(std::vector<float>& out, const Matrix4x4& model, engine::Color c) {
+    const auto& m = model.m;
+    out.insert(out.end(), m.begin(), m.end());
+    Vector3 c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
+    Vector3 n0 = Vector3::Cross(c1, c2), n1 = Vector3::Cross(c2, c0), n2 = Vector3::Cross(c0, c1);
+    float sign = Vector3::Dot(c0, n0) < 0 ? -1.0f : 1.0f;
+    out.insert(out.end(), {n0.x * sign, n0.y * sign, n0.z * sign, n1.x * sign, n1.y * sign, n1.z * sign,
+                           n2.x * sign, n2.y * sign, n2.z * sign, c.r, c.g, c.b, c.a});
+}
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -109,7 +129,9 @@ SceneRenderer::~SceneRenderer() {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ebo);
     }
-    if (quadVao_) glDeleteVertexArrays(1, &quadVao_), glDeleteBuffers(1, &quadVbo_);
+    if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
+    if (quadVao_)
+        glDeleteVertexArrays(1, &quadVao_), glDeleteBuffers(1, &quadVbo_), glDeleteBuffers(1, &shadowVbo_);
     if (particleVao_) glDeleteVertexArrays(1, &particleVao_), glDeleteBuffers(1, &particleVbo_);
 }
 
@@ -117,14 +139,32 @@ bool SceneRenderer::Init(std::string& error) {
     if (!lit_.Build(kLitVs, kLitFs, error) || !shadow_.Build(kShadowVs, kShadowFs, error) ||
         !particle_.Build(kParticleVs, kParticleFs, error))
         return false;
+    u_.litViewProj = lit_.Uniform("uViewProj");
+    u_.litLightDir = lit_.Uniform("uLightDir");
+    u_.litLightColor = lit_.Uniform("uLightColor");
+    u_.litAmbient = lit_.Uniform("uAmbient");
+    u_.litCameraPos = lit_.Uniform("uCameraPos");
+    u_.shadowViewProj = shadow_.Uniform("uViewProj");
+    u_.particleViewProj = particle_.Uniform("uViewProj");
+
+    glGenBuffers(1, &instanceVbo_);
     const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
     glGenVertexArrays(1, &quadVao_);
     glGenBuffers(1, &quadVbo_);
+    glGenBuffers(1, &shadowVbo_);
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowVbo_);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
 
     glGenVertexArrays(1, &particleVao_);
     glGenBuffers(1, &particleVbo_);
@@ -176,6 +216,11 @@ SceneRenderer::GpuMesh& SceneRenderer::Upload(const engine::Mesh& mesh) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
+    // The per-instance attributes read the shared instance buffer; DrawBatches points them at a batch.
+    for (GLuint a = 2; a <= 9; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     g.count = GLsizei(idx.size());
     g.version = mesh.Version();
@@ -183,7 +228,8 @@ SceneRenderer::GpuMesh& SceneRenderer::Upload(const engine::Mesh& mesh) {
 }
 
 void SceneRenderer::DropStale() {
-    // Run-time meshes die with their renderers; free what has not been drawn for a while.
+    // Run-time meshes die with their renderers; free what has not been drawn for a while. The key is
+    // only an address: it is never followed, and a new mesh at the same address has a new version.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (frame_ - it->second.lastUsed > 120) {
             glDeleteVertexArrays(1, &it->second.vao);
@@ -194,29 +240,145 @@ void SceneRenderer::DropStale() {
             ++it;
         }
     }
+    std::erase_if(groups_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
 }
 
-void SceneRenderer::Render(const engine::Scene& scene, int width, int height) {
+void SceneRenderer::Prepare(Vector3 cameraPosition) {
     ++frame_;
+    transparent_.clear();
+    transparentData_.clear();
+    transparentMeshes_.clear();
+    for (auto& [_, g] : groups_) g.instances.clear();
+    const auto& renderers = engine::MeshRenderer::Active();
+    stats_.renderers = int(renderers.size());
+    for (engine::MeshRenderer* r : renderers) {
+        const engine::Mesh& mesh = r->GetMesh();
+        if (mesh.indices.empty()) continue;
+        const engine::Transform& t = r->transform();
+        engine::Color c = r->GetColor();
+        if (c.a < 0.999f) {
+            transparent_.push_back(
+                {Vector3::Distance(cameraPosition, t.Position()), transparentMeshes_.size()});
+            transparentMeshes_.push_back(&mesh);
+            AppendInstance(transparentData_, t.LocalToWorldMatrix(), c);
+            continue;
+        }
+        Group& g = groups_[&mesh];
+        g.lastUsed = frame_;
+        AppendInstance(g.instances, t.LocalToWorldMatrix(), c);
+    }
+
+    batches_.clear();
+    instances_.clear();
+    for (auto& [mesh, g] : groups_) {
+        if (g.instances.empty()) continue;
+        batches_.push_back({mesh, instances_.size() / kInstanceFloats, g.instances.size() / kInstanceFloats});
+        instances_.insert(instances_.end(), g.instances.begin(), g.instances.end());
+    }
+    opaqueBatches_ = batches_.size();
+    std::sort(transparent_.begin(), transparent_.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [_, i] : transparent_) {
+        batches_.push_back({transparentMeshes_[i], instances_.size() / kInstanceFloats, 1});
+        const float* from = transparentData_.data() + i * kInstanceFloats;
+        instances_.insert(instances_.end(), from, from + kInstanceFloats);
+    }
+}
+
+void SceneRenderer::DrawBatches(size_t from, size_t to) {
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (size_t b = from; b < to; ++b) {
+        const Batch& batch = batches_[b];
+        GpuMesh& g = Upload(*batch.mesh);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const size_t base = batch.first * kInstanceFloats * sizeof(float);
+        auto at = [&](size_t floats) { return reinterpret_cast<void*>(base + floats * sizeof(float)); };
+        for (GLuint col = 0; col < 4; ++col)
+            glVertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, stride, at(col * 4));
+        for (GLuint col = 0; col < 3; ++col)
+            glVertexAttribPointer(6 + col, 3, GL_FLOAT, GL_FALSE, stride, at(16 + col * 3));
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+        glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
+        ++stats_.drawCalls;
+    }
+}
+
+void SceneRenderer::DrawShadows(const Matrix4x4& viewProj) {
+    shadowData_.clear();
+    for (engine::ShadowCaster* s : engine::ShadowCaster::Active()) {
+        Vector3 p = s->transform().Position();
+        float height = std::max(0.0f, p.y - s->GroundHeight());
+        float k = std::clamp(1.0f - height * 0.2f, 0.35f, 1.0f);
+        shadowData_.insert(shadowData_.end(),
+                           {p.x, s->GroundHeight() + 0.01f, p.z, s->Radius() * k, s->Opacity() * k});
+    }
+    if (shadowData_.empty()) return;
+    glUseProgram(shadow_.Id());
+    SetMat4(u_.shadowViewProj, viewProj);
+    glBindVertexArray(quadVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(shadowData_.size() * sizeof(float)), shadowData_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadowData_.size() / 5));
+    ++stats_.drawCalls;
+}
+
+void SceneRenderer::DrawParticles(const engine::Camera& cam, const Matrix4x4& viewProj) {
+    particleData_.clear();
+    Vector3 right = cam.transform().Right(), up = cam.transform().Up();
+    for (auto* fx : engine::ParticleEffect::Active())
+        for (auto& p : fx->Particles()) {
+            Vector3 rx = right * (p.size * 0.5f), uy = up * (p.size * 0.5f);
+            const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+            for (auto& c : corners) {
+                Vector3 v = p.position + rx * c[0] + uy * c[1];
+                particleData_.insert(particleData_.end(),
+                                     {v.x, v.y, v.z, p.color.r, p.color.g, p.color.b, p.color.a, c[0], c[1]});
+            }
+        }
+    if (particleData_.empty()) return;
+    glUseProgram(particle_.Id());
+    SetMat4(u_.particleViewProj, viewProj);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleData_.size() * sizeof(float)), particleData_.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(particleData_.size() / 9));
+    ++stats_.drawCalls;
+}
+
+void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height) {
+    stats_.drawCalls = 0;
     glViewport(0, 0, width, height);
     engine::Camera* cam = engine::Camera::main();
     engine::Color sky = cam ? cam->BackgroundColor() : engine::Color{0.49f, 0.78f, 0.96f, 1};
     glClearColor(sky.r, sky.g, sky.b, 1);
     glClearDepth(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!cam) return;
+    if (!cam) {
+        ++frame_;
+        return;
+    }
 
-    Matrix4x4 viewProj = cam->ProjectionMatrix() * cam->WorldToCameraMatrix();
-    Vector3 camPos = cam->transform().Position();
-    Vector3 lightDir = Vector3{0.3f, -1, 0.4f}.Normalized();
-    engine::Color lightColor{1, 1, 1, 1}, ambient{0.5f, 0.5f, 0.55f, 1};
+    SceneDrawContext ctx;
+    ctx.viewProj = cam->ProjectionMatrix() * cam->WorldToCameraMatrix();
+    ctx.cameraPosition = cam->transform().Position();
+    ctx.lightDirection = Vector3{0.3f, -1, 0.4f}.Normalized();
+    engine::Color lightColor{1, 1, 1, 1};
+    ctx.ambient = {0.5f, 0.5f, 0.55f, 1};
     float intensity = 0.75f;
     if (auto* sun = engine::DirectionalLight::main()) {
-        lightDir = sun->transform().Forward();
+        ctx.lightDirection = sun->transform().Forward();
         lightColor = sun->GetColor();
-        ambient = sun->AmbientColor();
+        ctx.ambient = sun->AmbientColor();
         intensity = sun->Intensity();
     }
+    ctx.lightColor = {lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity, 1};
+
+    Prepare(ctx.cameraPosition);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(float)), instances_.data(),
+                 GL_STREAM_DRAW);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -224,39 +386,17 @@ void SceneRenderer::Render(const engine::Scene& scene, int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 
-    glUseProgram(lit_.Id());
-    SetMat4(lit_.Uniform("uViewProj"), viewProj);
-    glUniform3f(lit_.Uniform("uLightDir"), lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(lit_.Uniform("uLightColor"), lightColor.r * intensity, lightColor.g * intensity,
-                lightColor.b * intensity);
-    glUniform3f(lit_.Uniform("uAmbient"), ambient.r, ambient.g, ambient.b);
-    glUniform3f(lit_.Uniform("uCameraPos"), camPos.x, camPos.y, camPos.z);
-
-    auto renderers = scene.FindAllActive<engine::MeshRenderer>();
-    std::vector<std::pair<float, engine::MeshRenderer*>> transparent;
-    auto draw = [&](engine::MeshRenderer* r) {
-        const engine::Mesh& mesh = r->GetMesh();
-        if (mesh.indices.empty()) return;
-        GpuMesh& g = Upload(mesh);
-        engine::Transform& t = r->transform();
-        Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
-        Matrix4x4 inv = model.Inverse();
-        float normalMat[9];
-        for (int c = 0; c < 3; ++c)
-            for (int row = 0; row < 3; ++row) normalMat[c * 3 + row] = inv.At(c, row);  // transposed
-        SetMat4(lit_.Uniform("uModel"), model);
-        glUniformMatrix3fv(lit_.Uniform("uNormalMat"), 1, GL_FALSE, normalMat);
-        engine::Color c = r->GetColor();
-        glUniform4f(lit_.Uniform("uColor"), c.r, c.g, c.b, c.a);
-        glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    auto useLit = [&] {
+        glUseProgram(lit_.Id());
+        SetMat4(u_.litViewProj, ctx.viewProj);
+        glUniform3f(u_.litLightDir, ctx.lightDirection.x, ctx.lightDirection.y, ctx.lightDirection.z);
+        glUniform3f(u_.litLightColor, ctx.lightColor.r, ctx.lightColor.g, ctx.lightColor.b);
+        glUniform3f(u_.litAmbient, ctx.ambient.r, ctx.ambient.g, ctx.ambient.b);
+        glUniform3f(u_.litCameraPos, ctx.cameraPosition.x, ctx.cameraPosition.y, ctx.cameraPosition.z);
     };
-    for (auto* r : renderers) {
-        if (r->GetColor().a < 0.999f)
-            transparent.push_back({Vector3::Distance(camPos, r->transform().Position()), r});
-        else
-            draw(r);
-    }
+    useLit();
+    DrawBatches(0, opaqueBatches_);
+    for (auto& pass : passes_) pass(ctx);
 
     // Blob shadows lie on the ground over the opaque scene and under what is transparent.
     glEnable(GL_BLEND);
@@ -264,45 +404,13 @@ void SceneRenderer::Render(const engine::Scene& scene, int width, int height) {
     glDepthMask(GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1, -1);
-    glUseProgram(shadow_.Id());
-    SetMat4(shadow_.Uniform("uViewProj"), viewProj);
-    glBindVertexArray(quadVao_);
-    for (auto* s : scene.FindAllActive<engine::ShadowCaster>()) {
-        Vector3 p = s->transform().Position();
-        float height = std::max(0.0f, p.y - s->GroundHeight());
-        float k = std::clamp(1.0f - height * 0.2f, 0.35f, 1.0f);
-        glUniform3f(shadow_.Uniform("uCenter"), p.x, s->GroundHeight() + 0.01f, p.z);
-        glUniform1f(shadow_.Uniform("uRadius"), s->Radius() * k);
-        glUniform1f(shadow_.Uniform("uOpacity"), s->Opacity() * k);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-    }
+    DrawShadows(ctx.viewProj);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    std::sort(transparent.begin(), transparent.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    glUseProgram(lit_.Id());
-    for (auto& [_, r] : transparent) draw(r);
+    useLit();
+    DrawBatches(opaqueBatches_, batches_.size());
+    DrawParticles(*cam, ctx.viewProj);
 
-    // Particles: one camera-facing quad each.
-    std::vector<float> verts;
-    Vector3 right = cam->transform().Right(), up = cam->transform().Up();
-    for (auto* fx : scene.FindAllActive<engine::ParticleEffect>())
-        for (auto& p : fx->Particles()) {
-            Vector3 rx = right * (p.size * 0.5f), uy = up * (p.size * 0.5f);
-            const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
-            for (auto& c : corners) {
-                Vector3 v = p.position + rx * c[0] + uy * c[1];
-                verts.insert(verts.end(),
-                             {v.x, v.y, v.z, p.color.r, p.color.g, p.color.b, p.color.a, c[0], c[1]});
-            }
-        }
-    if (!verts.empty()) {
-        glUseProgram(particle_.Id());
-        SetMat4(particle_.Uniform("uViewProj"), viewProj);
-        glBindVertexArray(particleVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size() / 9));
-    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -2,23 +2,59 @@
 // Draws the engine's scene from its main camera: mesh renderers lit by the directional light and the
 // ambient, round blob shadows under shadow casters, particles as camera-facing quads, all over the
 // camera's background (sky) colour.
+//
+// Submission is split in two. Prepare (CPU only, no GL) walks the renderers that registered themselves
+// as active, reads their cached world matrices and groups the opaque ones by mesh; Render then draws each
+// group with one instanced call (the colour travels per instance), so a scene of thousands of renderers
+// over a dozen meshes costs a few dozen draws. Transparent renderers are drawn one by one, far to near.
+// Other drawing (skinned meshes) plugs in with AddOpaquePass.
 #include <epoxy/gl.h>
 
-#include <map>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/window/gl_program.h"
+#include "engine/math/color.h"
+#include "engine/render/matrix4x4.h"
 #include "engine/render/mesh.h"
 
 namespace engine {
 class Scene;
-}
+class Camera;
+}  // namespace engine
 
 namespace bumpa::window {
 
+/// What a pass drawing into the scene needs to match the built-in look.
+struct SceneDrawContext {
+    engine::Matrix4x4 viewProj;
+    engine::Vector3 cameraPosition;
+    engine::Vector3 lightDirection;  // the way the light travels
+    engine::Color lightColor;        // intensity included
+    engine::Color ambient;
+};
+
 class SceneRenderer {
 public:
+    /// Drawn after the opaque batches and before the shadows, with depth test and depth writes on and
+    /// blending off; it may change programs and vertex arrays freely.
+    using Pass = std::function<void(const SceneDrawContext&)>;
+
+    /// Per instance: the model matrix (16), the normal matrix (9) and the colour (4).
+    static constexpr int kInstanceFloats = 29;
+
+    struct Batch {
+        const engine::Mesh* mesh = nullptr;
+        size_t first = 0;  // instance index in InstanceData()
+        size_t count = 0;
+    };
+    struct FrameStats {
+        int renderers = 0;
+        int drawCalls = 0;
+    };
+
     SceneRenderer() = default;
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
@@ -27,7 +63,16 @@ public:
     bool Init(std::string& error);
     /// Clears the viewport and draws the scene into it (drawable pixels).
     void Render(const engine::Scene& scene, int width, int height);
+    void AddOpaquePass(Pass pass) { passes_.push_back(std::move(pass)); }
     int MeshesCached() const { return int(meshes_.size()); }
+    const FrameStats& LastFrame() const { return stats_; }
+
+    /// The CPU side of a frame: what Render will draw, seen from the camera at `cameraPosition`.
+    void Prepare(engine::Vector3 cameraPosition);
+    const std::vector<Batch>& Batches() const { return batches_; }
+    /// Opaque batches first, then one batch of one instance per transparent renderer, far to near.
+    size_t OpaqueBatchCount() const { return opaqueBatches_; }
+    const std::vector<float>& InstanceData() const { return instances_; }
 
 private:
     struct GpuMesh {
@@ -36,14 +81,41 @@ private:
         uint64_t version = 0;
         int64_t lastUsed = 0;
     };
+    struct Uniforms {
+        GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1, litCameraPos = -1;
+        GLint shadowViewProj = -1;
+        GLint particleViewProj = -1;
+    };
     GpuMesh& Upload(const engine::Mesh& mesh);
     void DropStale();
+    void DrawBatches(size_t from, size_t to);
+    void DrawShadows(const engine::Matrix4x4& viewProj);
+    void DrawParticles(const engine::Camera& cam, const engine::Matrix4x4& viewProj);
 
     GlProgram lit_, shadow_, particle_;
-    GLuint quadVao_ = 0, quadVbo_ = 0;
+    Uniforms u_;
+    GLuint instanceVbo_ = 0;
+    GLuint quadVao_ = 0, quadVbo_ = 0, shadowVbo_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0;
-    std::map<const engine::Mesh*, GpuMesh> meshes_;
+    std::unordered_map<const engine::Mesh*, GpuMesh> meshes_;
+    std::vector<Pass> passes_;
     int64_t frame_ = 0;
+    FrameStats stats_;
+
+    // Kept between frames so that a steady scene allocates nothing.
+    struct Group {
+        std::vector<float> instances;
+        int64_t lastUsed = 0;
+    };
+    std::unordered_map<const engine::Mesh*, Group> groups_;
+    std::vector<std::pair<float, size_t>> transparent_;  // distance, index into transparentData_
+    std::vector<float> transparentData_;
+    std::vector<const engine::Mesh*> transparentMeshes_;
+    std::vector<Batch> batches_;
+    size_t opaqueBatches_ = 0;
+    std::vector<float> instances_;
+    std::vector<float> shadowData_;
+    std::vector<float> particleData_;
 };
 
 }  // namespace bumpa::window

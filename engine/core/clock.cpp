@@ -1,6 +1,7 @@
 #include "engine/core/clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -18,11 +19,16 @@ void Clock::BeginFrame(float unscaledDt, double realDt) {
 int Clock::TakeFixedSteps() {
     // A small tolerance so that 0.02 s frames give exactly one step each despite rounding.
     constexpr double kEps = 1e-7;
+    if (fixedDeltaTime_ <= 0) return 0;
+    const int cap = std::max(1, static_cast<int>((maximumAllowedTimestep_ + kEps) / fixedDeltaTime_));
     int n = 0;
-    while (accumulator_ + kEps >= fixedDeltaTime_ && fixedDeltaTime_ > 0) {
+    while (accumulator_ + kEps >= fixedDeltaTime_ && n < cap) {
         accumulator_ -= fixedDeltaTime_;
         ++n;
     }
+    // What the cap left owing is dropped, bar the part of a step the next frame would have run anyway.
+    if (accumulator_ + kEps >= fixedDeltaTime_)
+        accumulator_ = std::fmod(accumulator_, double(fixedDeltaTime_));
     if (accumulator_ < 0) accumulator_ = 0;
     return n;
 }

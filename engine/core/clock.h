@@ -31,6 +31,10 @@ public:
     /// The largest game time one frame may advance; longer frames are clamped (a debugger stop, a hitch).
     float MaximumDeltaTime() const { return maximumDeltaTime_; }
     void SetMaximumDeltaTime(float s) { maximumDeltaTime_ = s; }
+    /// The most fixed-step time one frame may run (0.1 s: five 0.02 s steps). A slow frame that owes more
+    /// drops the rest, so fixed time falls behind instead of each slow frame making the next one slower.
+    float MaximumAllowedTimestep() const { return maximumAllowedTimestep_; }
+    void SetMaximumAllowedTimestep(float s) { maximumAllowedTimestep_ = s > 0 ? s : maximumAllowedTimestep_; }
 
     // Driven by the runtime's frame loop.
     void BeginFrame(float unscaledDt, double realDt);
@@ -45,6 +49,7 @@ private:
     float fixedDeltaTime_ = 0.02f;
     float timeScale_ = 1.0f;
     float maximumDeltaTime_ = 1.0f / 3.0f;
+    float maximumAllowedTimestep_ = 0.1f;
     int64_t frameCount_ = 0;
     bool inFixedStep_ = false;
 };

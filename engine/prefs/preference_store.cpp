@@ -41,7 +41,8 @@ int Run(sqlite3_stmt* stmt) {
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(std::filesystem::path path) : path_(std::move(path)) {
+PreferenceStore::PreferenceStore(std::filesystem::path path, std::chrono::milliseconds checkpointDelay)
+    : path_(std::move(path)), checkpointDelay_(checkpointDelay) {
     if (OpenFile()) return;
     if (db_ == nullptr) return;  // could not open at all; already logged
     int rc = sqlite3_errcode(db_);
@@ -62,7 +63,57 @@ PreferenceStore::PreferenceStore(std::filesystem::path path) : path_(std::move(p
 
 PreferenceStore::~PreferenceStore() {
     if (HasUnsavedChanges()) Save();
-    CloseFile();
+    StopCheckpoints();
+    CloseFile();  // the last connection to close checkpoints what is left and syncs it
+}
+
+void PreferenceStore::RequestCheckpoint() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointDue_ = true;
+    }
+    if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { CheckpointLoop(); });
+    checkpointWake_.notify_one();
+}
+
+void PreferenceStore::StopCheckpoints() {
+    if (!checkpointer_.joinable()) return;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointStop_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointer_.join();
+}
+
+int PreferenceStore::CheckpointsDone() const {
+    std::lock_guard lock(checkpointMutex_);
+    return checkpointsDone_;
+}
+
+void PreferenceStore::CheckpointLoop() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;  // the frame thread's connection still works; its close checkpoints
+    }
+    sqlite3_busy_timeout(db, 1000);
+    std::unique_lock lock(checkpointMutex_);
+    while (!checkpointStop_) {
+        checkpointWake_.wait(lock, [this] { return checkpointDue_ || checkpointStop_; });
+        if (checkpointStop_) break;
+        // Let a burst of saves gather into one checkpoint.
+        checkpointWake_.wait_for(lock, checkpointDelay_, [this] { return checkpointStop_; });
+        checkpointDue_ = false;
+        lock.unlock();
+        // Passive: never waits for the frame thread's writes; what a write adds meanwhile waits for the
+        // next round. The checkpoint syncs the log, then the database.
+        int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+        if (rc == SQLITE_OK) ++checkpointsDone_;
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
 }
 
 bool PreferenceStore::OpenFile() {
@@ -87,7 +138,8 @@ bool PreferenceStore::OpenFile() {
     if (mode != "wal")
         Log::Warning(fmt::format("Preferences file {} runs in {} mode, not WAL", path_.string(), mode));
 
-    if (!Exec("PRAGMA synchronous=FULL")) return false;
+    // Commits do not wait for the disk; checkpoints (off the frame thread) do. See the header.
+    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA wal_autocheckpoint=0")) return false;
 
     if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return false;
     rc = sqlite3_step(stmt);
@@ -346,6 +398,7 @@ bool PreferenceStore::Save() {
     }
     dirty_.clear();
     clearAll_ = false;
+    RequestCheckpoint();
     return true;
 }
 

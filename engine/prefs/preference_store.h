@@ -1,11 +1,22 @@
 #pragma once
 // A typed key-value store in one SQLite file. Writes stay in memory until Save(), which writes every
-// change in one transaction; reads see unsaved writes. The file runs in WAL mode with full sync, so a
-// crash at any moment leaves a file that opens with every save that returned.
+// change in one transaction; reads see unsaved writes.
+//
+// Durability: the file runs in WAL mode with synchronous=NORMAL. A save appends its transaction to the
+// write-ahead log and returns without waiting for the disk, so it costs the calling (frame) thread tens
+// of microseconds. A killed process loses nothing that a save reported done: the operating system holds
+// the written log and the next open replays it; a transaction cut off mid-write is ignored whole. A power
+// cut can lose the saves since the last checkpoint (never more than about `checkpointDelay` plus the
+// checkpoint's own time), rolling the file back to an earlier complete state, never to a mix. Checkpoints
+// (the part that waits for the disk) run on a thread of the store's own with its own connection.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -20,8 +31,9 @@ class PreferenceStore {
 public:
     /// Opens (or creates) the file. A damaged file is logged, moved aside and replaced by an empty
     /// store; when the file cannot be opened at all the store still works, in memory only.
-    explicit PreferenceStore(std::filesystem::path path);
-    /// Saves what is unsaved.
+    explicit PreferenceStore(std::filesystem::path path,
+                             std::chrono::milliseconds checkpointDelay = std::chrono::milliseconds(1000));
+    /// Saves what is unsaved and checkpoints it to the disk.
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
@@ -54,6 +66,8 @@ public:
     /// the write failed; the changes then stay pending for the next save.
     bool Save();
     bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
+    /// Checkpoints the checkpoint thread has finished; for tests.
+    int CheckpointsDone() const;
 
 private:
     struct Entry {
@@ -80,6 +94,9 @@ private:
     bool Prepare();
     bool Exec(const char* sql);
     void LogSqliteError(std::string_view what) const;
+    void RequestCheckpoint();
+    void StopCheckpoints();
+    void CheckpointLoop();
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
@@ -95,6 +112,15 @@ private:
     // valid until the entry is erased (only Save and DeleteAll erase, and both clear this list).
     std::vector<Map::value_type*> dirty_;
     bool clearAll_ = false;
+
+    // The checkpoint thread: started by the first save, woken by every save.
+    std::chrono::milliseconds checkpointDelay_;
+    std::thread checkpointer_;
+    mutable std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointDue_ = false;
+    bool checkpointStop_ = false;
+    int checkpointsDone_ = 0;
 };
 
 }  // namespace engine

@@ -1,17 +1,31 @@
 #include "engine/render/camera.h"
 
 #include "engine/app/runtime.h"
+#include "engine/render/active_set.h"
 #include "engine/render/screen.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
 
 Camera* Camera::main() {
-    if (!Runtime::Exists()) return nullptr;
-    auto cameras = Runtime::Current().scene().FindAllActive<Camera>();
-    for (Camera* c : cameras)
-        if (c->gameObject().Tag() == "MainCamera") return c;
-    return cameras.empty() ? nullptr : cameras.front();
+    // The cameras that are active and enabled register themselves; the set is small, so the rule (the
+    // first tagged one, else the first, by creation order) is applied to it at each call.
+    Camera* tagged = nullptr;
+    Camera* first = nullptr;
+    for (Camera* c : ActiveSet<Camera>::Of().Items()) {
+        if (!first || c->CreationOrder() < first->CreationOrder()) first = c;
+        if (c->gameObject().Tag() == "MainCamera" &&
+            (!tagged || c->CreationOrder() < tagged->CreationOrder()))
+            tagged = c;
+    }
+    return tagged ? tagged : first;
+}
+
+void Camera::OnEnable() {
+    ActiveSet<Camera>::Of().Add(*this, activeSlot_);
+}
+void Camera::OnDisable() {
+    ActiveSet<Camera>::Of().Remove(activeSlot_);
 }
 
 float Camera::Aspect() const {

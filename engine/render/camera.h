@@ -1,6 +1,8 @@
 #pragma once
 // A perspective camera. The main camera is the first active camera tagged "MainCamera", else the first
 // active camera. Its background colour is what the renderer clears to: the level's sky.
+#include <cstdint>
+
 #include "engine/math/color.h"
 #include "engine/render/matrix4x4.h"
 #include "engine/scene/archive.h"
@@ -40,8 +42,11 @@ public:
     Ray ScreenPointToRay(Vector2 screen) const;
 
     void Configure(Archive& a) override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
+    int32_t activeSlot_ = -1;
     float fieldOfView_ = 60;
     float near_ = 0.3f;
     float far_ = 1000;

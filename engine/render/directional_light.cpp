@@ -1,12 +1,31 @@
 #include "engine/render/directional_light.h"
 
 #include "engine/app/runtime.h"
+#include "engine/render/active_set.h"
 
 namespace engine {
 
 DirectionalLight* DirectionalLight::main() {
-    if (!Runtime::Exists()) return nullptr;
-    return Runtime::Current().scene().FindFirstActive<DirectionalLight>();
+    DirectionalLight* first = nullptr;
+    for (DirectionalLight* l : ActiveSet<DirectionalLight>::Of().Items())
+        if (!first || l->CreationOrder() < first->CreationOrder()) first = l;
+    return first;
+}
+void DirectionalLight::OnEnable() {
+    ActiveSet<DirectionalLight>::Of().Add(*this, activeSlot_);
+}
+void DirectionalLight::OnDisable() {
+    ActiveSet<DirectionalLight>::Of().Remove(activeSlot_);
+}
+
+void ShadowCaster::OnEnable() {
+    ActiveSet<ShadowCaster>::Of().Add(*this, activeSlot_);
+}
+void ShadowCaster::OnDisable() {
+    ActiveSet<ShadowCaster>::Of().Remove(activeSlot_);
+}
+const std::vector<ShadowCaster*>& ShadowCaster::Active() {
+    return ActiveSet<ShadowCaster>::Of().Items();
 }
 
 }  // namespace engine

@@ -1,5 +1,8 @@
 #pragma once
 // The sun: light along the object's forward direction, plus the ambient light that fills the shadows.
+#include <cstdint>
+#include <vector>
+
 #include "engine/math/color.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
@@ -10,7 +13,10 @@ class DirectionalLight final : public Component {
 public:
     BUMPA_COMPONENT(DirectionalLight)
 
+    /// The first, by creation order, of the lights that are active and enabled.
     static DirectionalLight* main();
+    void OnEnable() override;
+    void OnDisable() override;
 
     Color GetColor() const { return color_; }
     void SetColor(Color c) { color_ = c; }
@@ -24,6 +30,7 @@ public:
     }
 
 private:
+    int32_t activeSlot_ = -1;
     Color color_{1, 0.97f, 0.92f, 1};
     float intensity_ = 0.75f;
     Color ambient_{0.52f, 0.55f, 0.62f, 1};
@@ -43,11 +50,17 @@ public:
     float GroundHeight() const { return groundHeight_; }
     void SetGroundHeight(float y) { groundHeight_ = y; }
 
+    void OnEnable() override;
+    void OnDisable() override;
+    /// The shadow casters that are active and enabled.
+    static const std::vector<ShadowCaster*>& Active();
+
     void Configure(Archive& a) override {
         a.Field("radius", radius_).Field("opacity", opacity_).Field("groundHeight", groundHeight_);
     }
 
 private:
+    int32_t activeSlot_ = -1;
     float radius_ = 0.6f;
     float opacity_ = 0.35f;
     float groundHeight_ = 0.0f;

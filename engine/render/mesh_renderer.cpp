@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "engine/render/active_set.h"
+
 namespace engine {
 
 namespace {
@@ -27,6 +29,16 @@ bool FieldCodec<PrimitiveType>::Read(const nlohmann::json& j, PrimitiveType& v, 
         return e = "expected a primitive name or a number from 0 to 5", false;
     v = PrimitiveType(j.get<int>());
     return true;
+}
+
+void MeshRenderer::OnEnable() {
+    ActiveSet<MeshRenderer>::Of().Add(*this, activeSlot_);
+}
+void MeshRenderer::OnDisable() {
+    ActiveSet<MeshRenderer>::Of().Remove(activeSlot_);
+}
+const std::vector<MeshRenderer*>& MeshRenderer::Active() {
+    return ActiveSet<MeshRenderer>::Of().Items();
 }
 
 void MeshRenderer::SetPrimitive(PrimitiveType type) {

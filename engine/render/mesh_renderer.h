@@ -1,6 +1,7 @@
 #pragma once
 // Draws a mesh (a primitive or one a component builds) in one material colour.
 #include <memory>
+#include <vector>
 
 #include "engine/math/color.h"
 #include "engine/render/mesh.h"
@@ -36,8 +37,13 @@ public:
     void SetColor(Color c) { material().color = c; }
 
     void Configure(Archive& a) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    /// The renderers that are active and enabled: what the window draws.
+    static const std::vector<MeshRenderer*>& Active();
 
 private:
+    int32_t activeSlot_ = -1;
     PrimitiveType primitive_ = PrimitiveType::Box;
     std::shared_ptr<Mesh> custom_;
     std::shared_ptr<Material> material_ = std::make_shared<Material>();

@@ -4,12 +4,23 @@
 
 #include "engine/app/runtime.h"
 #include "engine/math/mathf.h"
+#include "engine/render/active_set.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
 
 namespace {
 uint32_t g_effectsCreated = 0;
+}
+
+void ParticleEffect::OnEnable() {
+    ActiveSet<ParticleEffect>::Of().Add(*this, activeSlot_);
+}
+void ParticleEffect::OnDisable() {
+    ActiveSet<ParticleEffect>::Of().Remove(activeSlot_);
+}
+const std::vector<ParticleEffect*>& ParticleEffect::Active() {
+    return ActiveSet<ParticleEffect>::Of().Items();
 }
 
 void ParticleEffect::Awake() {

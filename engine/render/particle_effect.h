@@ -61,9 +61,14 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Configure(Archive& a) override;
+    /// The effects that are active and enabled: what the window draws.
+    static const std::vector<ParticleEffect*>& Active();
 
 private:
+    int32_t activeSlot_ = -1;
     std::vector<Particle> particles_;
     std::mt19937 rng_;
     bool playing_ = false;

@@ -25,36 +25,57 @@ void LogRoutineError(std::exception_ptr error) {
 
 RoutineId RoutineRunner::Start(Routine routine, const Object* owner) {
     if (!routine) return {};
-    Entry e;
+    auto owned = std::make_unique<Entry>();
+    Entry& e = *owned;
     e.id = nextId_++;
     if (owner) {
         e.owner = owner->Handle();
         e.hasOwner = true;
+        auto& list = byOwner_[OwnerKey(e.owner)];
+        e.ownerSlot = list.size();
+        list.push_back(&e);
     }
     e.stack.push_back(std::make_shared<Routine>(std::move(routine)));
-    entries_.push_back(std::move(e));
-    RoutineId id{entries_.back().id};
+    byId_.emplace(e.id, &e);
+    ++running_;
+    entries_.push_back(std::move(owned));
+    RoutineId id{e.id};
     ++depth_;
-    Advance(entries_.size() - 1);
+    Advance(e);
     --depth_;
     CompactIfIdle();
     return id;
 }
 
-void RoutineRunner::Advance(size_t index) {
+void RoutineRunner::End(Entry& e) {
+    if (e.dead) return;
+    e.dead = true;
+    dirty_ = true;
+    --running_;
+    byId_.erase(e.id);
+    if (!e.hasOwner) return;
+    auto it = byOwner_.find(OwnerKey(e.owner));
+    if (it == byOwner_.end()) return;
+    auto& list = it->second;
+    Entry* last = list.back();
+    list[e.ownerSlot] = last;
+    last->ownerSlot = e.ownerSlot;
+    list.pop_back();
+    if (list.empty()) byOwner_.erase(it);
+}
+
+void RoutineRunner::Advance(Entry& e) {
+    // Entries live on the heap, so `e` stays put while a resumed routine starts others.
     for (;;) {
-        // Re-read the entry each time round: a resumed routine may start others and grow the list.
-        if (entries_[index].dead) return;
-        std::shared_ptr<Routine> top = entries_[index].stack.back();
+        if (e.dead) return;
+        std::shared_ptr<Routine> top = e.stack.back();
         bool yielded = top->Resume();
-        Entry& e = entries_[index];
         if (e.dead) return;  // stopped from inside its own step
         if (!yielded) {
             if (auto err = top->TakeError()) LogRoutineError(err);
             e.stack.pop_back();
             if (e.stack.empty()) {
-                e.dead = true;
-                dirty_ = true;
+                End(e);
                 return;
             }
             continue;  // the caller of a nested routine goes on at once
@@ -120,14 +141,13 @@ void RoutineRunner::StepFrame() {
     ++depth_;
     size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
-        Entry& e = entries_[i];
+        Entry& e = *entries_[i];
         if (e.dead) continue;
         if (e.hasOwner && !handles::Resolve(e.owner)) {
-            e.dead = true;
-            dirty_ = true;
+            End(e);
             continue;
         }
-        if (Ready(e)) Advance(i);
+        if (Ready(e)) Advance(e);
     }
     --depth_;
     CompactIfIdle();
@@ -138,57 +158,42 @@ void RoutineRunner::StepFixed() {
     ++depth_;
     size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
-        Entry& e = entries_[i];
+        Entry& e = *entries_[i];
         if (e.dead || e.kind != WaitKind::Fixed || fixedSteps_ < e.readyFixedStep) continue;
         if (e.hasOwner && !handles::Resolve(e.owner)) {
-            e.dead = true;
-            dirty_ = true;
+            End(e);
             continue;
         }
-        Advance(i);
+        Advance(e);
     }
     --depth_;
     CompactIfIdle();
 }
 
 void RoutineRunner::Stop(RoutineId id) {
-    for (auto& e : entries_) {
-        if (e.id == id.value && !e.dead) {
-            e.dead = true;
-            dirty_ = true;
-            break;
-        }
-    }
+    auto it = byId_.find(id.value);
+    if (it != byId_.end()) End(*it->second);
     CompactIfIdle();
 }
 
 void RoutineRunner::StopAll(const Object* owner) {
     if (!owner) return;
-    HandleId h = owner->Handle();
-    for (auto& e : entries_) {
-        if (!e.dead && e.hasOwner && e.owner == h) {
-            e.dead = true;
-            dirty_ = true;
-        }
-    }
+    // End() takes each routine out of the owner's list, and the list itself when it empties.
+    const uint64_t key = OwnerKey(owner->Handle());
+    for (auto it = byOwner_.find(key); it != byOwner_.end(); it = byOwner_.find(key)) End(*it->second.back());
     CompactIfIdle();
 }
 
 bool RoutineRunner::IsRunning(RoutineId id) const {
-    for (auto& e : entries_)
-        if (e.id == id.value) return !e.dead;
-    return false;
+    return byId_.count(id.value) != 0;
 }
 
 int RoutineRunner::RunningCount() const {
-    int n = 0;
-    for (auto& e : entries_) n += e.dead ? 0 : 1;
-    return n;
+    return running_;
 }
 
 void RoutineRunner::Clear() {
-    for (auto& e : entries_) e.dead = true;
-    dirty_ = true;
+    for (auto& e : entries_) End(*e);
     CompactIfIdle();
 }
 
@@ -196,7 +201,7 @@ void RoutineRunner::CompactIfIdle() {
     // A routine's frame is only freed when no routine is running, since the one being stopped may be the
     // one whose code is executing right now.
     if (depth_ > 0 || !dirty_) return;
-    std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->dead; });
     dirty_ = false;
 }
 

@@ -2,9 +2,11 @@
 // Resumes routines when their wait instructions are met. Started routines run at once to their first
 // wait; after that they are resumed in the routine phase of a frame (after the frame step) or, for
 // WaitForFixedUpdate, after the next fixed step. A routine may belong to an object: it ends when the
-// object is destroyed or deactivated.
+// object is destroyed or deactivated. Routines are indexed by id and by owner as well as listed in start
+// order, so stopping one, or all of an object's, costs what is stopped, not what runs.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -54,15 +56,22 @@ private:
         double until = 0;
         std::function<bool()> condition;
         std::vector<std::shared_ptr<Routine>> stack;  // the started routine, then nested ones
+        size_t ownerSlot = 0;                         // place in byOwner_'s list of the owner
     };
 
-    void Advance(size_t index);
+    void Advance(Entry& e);
     void SetWait(Entry& e, WaitInstruction&& w);
     bool Ready(const Entry& e) const;
+    /// Marks the routine ended and drops it from the indexes; its memory goes at the next compaction.
+    void End(Entry& e);
     void CompactIfIdle();
+    static uint64_t OwnerKey(HandleId h) { return (uint64_t(h.generation) << 32) | h.index; }
 
     const Clock& clock_;
-    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<Entry>> entries_;  // start order
+    std::unordered_map<uint64_t, Entry*> byId_;
+    std::unordered_map<uint64_t, std::vector<Entry*>> byOwner_;
+    int running_ = 0;
     uint64_t nextId_ = 1;
     uint64_t fixedSteps_ = 0;
     int depth_ = 0;

@@ -6,9 +6,12 @@
 //   FixedUpdate each fixed step; Update each frame; LateUpdate each frame after routines and tweens;
 //   OnDisable   each time it stops being active and enabled (children before parents);
 //   OnDestroy   once, when it is destroyed at the end of the frame (children before parents).
-// Within one step, components run in creation order.
+// Within one step, components run in creation order. A frame pass visits only the components whose class
+// overrides its hook (BUMPA_COMPONENT records which ones do).
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/routines/routine_runner.h"
@@ -22,6 +25,17 @@ struct Collision;
 class GameObject;
 class Transform;
 
+/// The hooks a component class overrides, as bits; the scene keeps one list per frame hook.
+enum ComponentHook : uint16_t {
+    kHookStart = 1 << 0,
+    kHookFixedUpdate = 1 << 1,
+    kHookUpdate = 1 << 2,
+    kHookLateUpdate = 1 << 3,
+    kHookAll = 0xffff,
+};
+template <class T>
+constexpr uint16_t ComponentHooksOf();
+
 /// Declares the type name and the factory that cloning and resources need. Put it in the public section.
 #define BUMPA_COMPONENT(Type)                                           \
     static constexpr const char* kTypeName = #Type;                     \
@@ -30,6 +44,9 @@ class Transform;
     }                                                                   \
     std::unique_ptr<::engine::Component> NewInstance() const override { \
         return std::make_unique<Type>();                                \
+    }                                                                   \
+    uint16_t Hooks() const override {                                   \
+        return ::engine::ComponentHooksOf<Type>();                      \
     }
 
 class Component : public Object {
@@ -46,6 +63,8 @@ public:
     bool IsActiveAndEnabled() const;
     /// Enabled, not destroyed, on an active object; woken or not.
     bool IsFindable() const;
+    /// Rank among the components of the process by creation (earlier is smaller).
+    uint64_t CreationOrder() const { return order_; }
 
     template <class T>
     T* GetComponent() const;
@@ -59,6 +78,8 @@ public:
     virtual void Configure(Archive&) {}
     virtual const char* TypeName() const = 0;
     virtual std::unique_ptr<Component> NewInstance() const = 0;
+    /// The frame hooks this class overrides; a class without BUMPA_COMPONENT is visited by every pass.
+    virtual uint16_t Hooks() const { return kHookAll; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -83,6 +104,10 @@ private:
     friend class GameObject;
     friend class Scene;
 
+    // Where this component sits in each of the scene's lists (-1: not in it), so leaving one is O(1).
+    static constexpr int kLists = 5;
+    int32_t listSlot_[kLists] = {-1, -1, -1, -1, -1};
+    uint64_t order_ = 0;  // creation order
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -90,5 +115,18 @@ private:
     bool enableNotified_ = false;  // OnEnable has run without a matching OnDisable
     bool destroyed_ = false;       // OnDestroy has run
 };
+
+// A class overrides a hook when naming the hook through it gives a member of a class other than
+// Component: an inherited hook keeps Component's member-pointer type.
+template <class T>
+constexpr uint16_t ComponentHooksOf() {
+    uint16_t hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) hooks |= kHookStart;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+        hooks |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= kHookLateUpdate;
+    return hooks;
+}
 
 }  // namespace engine

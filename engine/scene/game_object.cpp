@@ -21,6 +21,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     raw->transform_ = static_cast<Transform*>(raw->Attach(std::make_unique<Transform>()));
     if (parent) {
         raw->parent_ = &parent->gameObject();
+        raw->activeInHierarchy_ = raw->parent_->activeInHierarchy_;
         parent->gameObject().children_.push_back(std::move(o));
     } else {
         scene.AddRoot(std::move(o));
@@ -28,18 +29,20 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     return raw;
 }
 
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree below is already right
+    activeInHierarchy_ = now;
+    for (auto& child : children_) child->RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
-    bool was = ActiveInHierarchy();
+    bool was = activeInHierarchy_;
     activeSelf_ = active;
-    bool now = ActiveInHierarchy();
-    if (was != now) scene_->ActivationChanged(*this, now);
+    // The whole subtree sees its new state before the first OnEnable or OnDisable runs.
+    RefreshActiveInHierarchy();
+    if (was != activeInHierarchy_) scene_->ActivationChanged(*this, activeInHierarchy_);
 }
 
 void GameObject::DontDestroyOnLoad() {

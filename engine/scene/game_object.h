@@ -27,7 +27,8 @@ public:
     void SetTag(std::string tag) { tag_ = std::move(tag); }
 
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    /// Kept up to date on every activation and parent change, so asking is a load.
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     Transform& transform() const { return *transform_; }
@@ -93,6 +94,8 @@ private:
 
     GameObject(Scene& scene, std::string name);
     Component* Attach(std::unique_ptr<Component> c);
+    /// Recomputes the active-in-hierarchy flag of this object and, where it changed, of its subtree.
+    void RefreshActiveInHierarchy();
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !ActiveInHierarchy()) return;
@@ -105,6 +108,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool persistent_ = false;
     bool pendingDestroy_ = false;
     Transform* transform_ = nullptr;

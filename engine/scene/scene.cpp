@@ -17,8 +17,52 @@ GameObject* Scene::FindRoot(std::string_view name) const {
     return nullptr;
 }
 
+void Scene::AddTo(List list, Component& c) {
+    if (c.listSlot_[list] >= 0) return;
+    c.listSlot_[list] = static_cast<int32_t>(lists_[list].size());
+    lists_[list].push_back(&c);
+}
+
+void Scene::RemoveFrom(List list, Component& c) {
+    int32_t& slot = c.listSlot_[list];
+    if (slot < 0) return;
+    lists_[list][static_cast<size_t>(slot)] = nullptr;
+    slot = -1;
+    listDirty_[list] = true;
+}
+
+void Scene::Forget(Component& c) {
+    for (int l = 0; l < Component::kLists; ++l) RemoveFrom(static_cast<List>(l), c);
+}
+
 void Scene::Register(Component& c) {
-    components_.push_back(&c);
+    c.order_ = nextOrder_++;
+    AddTo(kAll, c);
+    uint16_t hooks = c.Hooks();
+    if (hooks & kHookFixedUpdate) AddTo(kFixed, c);
+    if (hooks & kHookUpdate) AddTo(kUpdate, c);
+    if (hooks & kHookLateUpdate) AddTo(kLate, c);
+}
+
+size_t Scene::ComponentCount() const {
+    size_t n = 0;
+    for (Component* c : lists_[kAll]) n += c != nullptr;
+    return n;
+}
+
+size_t Scene::HookListSize(ComponentHook hook) const {
+    switch (hook) {
+        case kHookStart:
+            return lists_[kStart].size();
+        case kHookFixedUpdate:
+            return lists_[kFixed].size();
+        case kHookUpdate:
+            return lists_[kUpdate].size();
+        case kHookLateUpdate:
+            return lists_[kLate].size();
+        default:
+            return lists_[kAll].size();
+    }
 }
 
 void Scene::Wake(Component& c) {
@@ -47,6 +91,8 @@ void Scene::EndBatch() {
 void Scene::NotifyEnable(Component& c) {
     if (c.enableNotified_) return;
     c.enableNotified_ = true;
+    // Waiting for its Start from now on: only components that are active and enabled ever start.
+    if (!c.started_) AddTo(kStart, c);
     c.OnEnable();
 }
 
@@ -138,13 +184,9 @@ void Scene::DestroyNow(GameObject& o) {
     while (!stack.empty()) {
         const GameObject* g = stack.back();
         stack.pop_back();
-        for (auto& c : g->components_) {
-            auto it = std::find(components_.begin(), components_.end(), c.get());
-            if (it != components_.end()) *it = nullptr;
-        }
+        for (auto& c : g->components_) Forget(*c);
         for (auto& child : g->children_) stack.push_back(child.get());
     }
-    componentsDirty_ = true;
     std::unique_ptr<GameObject> owned = Detach(o);
     owned.reset();
 }
@@ -156,9 +198,7 @@ void Scene::DestroyComponentNow(Component& c) {
         return;
     }
     RunDestroyHooks(c);
-    auto it = std::find(components_.begin(), components_.end(), &c);
-    if (it != components_.end()) *it = nullptr;
-    componentsDirty_ = true;
+    Forget(c);
     auto& list = c.gameObject_->components_;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == &c) {
@@ -170,52 +210,64 @@ void Scene::DestroyComponentNow(Component& c) {
 void Scene::RunPendingStarts() {
     inFrame_ = true;
     ++stepDepth_;
-    size_t n = components_.size();
+    // Starts run in creation order, whatever order the components became enabled in.
+    auto& pending = lists_[kStart];
+    if (listDirty_[kStart]) std::erase(pending, nullptr), listDirty_[kStart] = false;
+    std::sort(pending.begin(), pending.end(),
+              [](Component* a, Component* b) { return a->order_ < b->order_; });
+    for (size_t i = 0; i < pending.size(); ++i) pending[i]->listSlot_[kStart] = static_cast<int32_t>(i);
+    // Components enabled by a Start wait for the next frame.
+    size_t n = pending.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && !c->started_ && c->IsActiveAndEnabled()) {
-            c->started_ = true;
-            c->Start();
-        }
+        Component* c = pending[i];
+        if (!c) continue;
+        RemoveFrom(kStart, *c);
+        if (c->started_ || !c->IsActiveAndEnabled()) continue;
+        c->started_ = true;
+        if (c->Hooks() & kHookStart) c->Start();
     }
     --stepDepth_;
 }
 
 template <class F>
-void Scene::ForEachStepping(F&& f) {
+void Scene::ForEachStepping(List list, F&& f) {
     ++stepDepth_;
-    size_t n = components_.size();
+    // By index, with the length fixed at the start: components added by a hook wait for the next pass.
+    auto& items = lists_[list];
+    size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = items[i];
         if (c && c->started_ && c->IsActiveAndEnabled()) f(*c);
     }
     --stepDepth_;
 }
 
 void Scene::FixedUpdate() {
-    ForEachStepping([](Component& c) { c.FixedUpdate(); });
+    ForEachStepping(kFixed, [](Component& c) { c.FixedUpdate(); });
 }
 void Scene::Update() {
-    ForEachStepping([](Component& c) { c.Update(); });
+    ForEachStepping(kUpdate, [](Component& c) { c.Update(); });
 }
 void Scene::LateUpdate() {
-    ForEachStepping([](Component& c) { c.LateUpdate(); });
+    ForEachStepping(kLate, [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::Broadcast(void (Component::*hook)(bool), bool value) {
     ++stepDepth_;
-    size_t n = components_.size();
+    auto& all = lists_[kAll];
+    size_t n = all.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = all[i];
         if (c && c->IsActiveAndEnabled()) (c->*hook)(value);
     }
     --stepDepth_;
 }
 
 void Scene::BroadcastQuit() {
-    size_t n = components_.size();
+    auto& all = lists_[kAll];
+    size_t n = all.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = all[i];
         if (c && c->IsActiveAndEnabled()) c->OnApplicationQuit();
     }
 }
@@ -244,9 +296,19 @@ void Scene::EndOfFrame() {
 }
 
 void Scene::CompactComponents() {
-    if (!componentsDirty_ || stepDepth_ > 0) return;
-    std::erase(components_, nullptr);
-    componentsDirty_ = false;
+    if (stepDepth_ > 0) return;
+    for (int l = 0; l < Component::kLists; ++l) {
+        if (!listDirty_[l]) continue;
+        auto& items = lists_[l];
+        size_t out = 0;
+        for (Component* c : items)
+            if (c) {
+                c->listSlot_[l] = static_cast<int32_t>(out);
+                items[out++] = c;
+            }
+        items.resize(out);
+        listDirty_[l] = false;
+    }
 }
 
 void Scene::RegisterScene(std::string name, std::function<void(Scene&)> build) {
@@ -281,8 +343,12 @@ void Scene::Clear() {
     while (!roots_.empty()) DestroyNow(*roots_.back());
     destroyQueue_.clear();
     pendingWake_.clear();
-    components_.clear();
-    componentsDirty_ = false;
+    for (int l = 0; l < Component::kLists; ++l) {
+        for (Component* c : lists_[l])
+            if (c) c->listSlot_[l] = -1;
+        lists_[l].clear();
+        listDirty_[l] = false;
+    }
 }
 
 }  // namespace engine

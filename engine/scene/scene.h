@@ -1,5 +1,6 @@
 #pragma once
-// The loaded scene: root objects, the per-step component list and end-of-frame destruction.
+// The loaded scene: root objects, the per-hook component lists and end-of-frame destruction. Every
+// component knows its slot in each list, so leaving one costs O(1); a frame compacts the lists once.
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,7 +27,7 @@ public:
     /// not have woken yet when a batch (a scene or template being built) is still open.
     template <class T>
     T* FindFirstActive() const {
-        for (Component* c : components_)
+        for (Component* c : lists_[kAll])
             if (c && c->IsFindable())
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
@@ -34,7 +35,7 @@ public:
     template <class T>
     std::vector<T*> FindAllActive() const {
         std::vector<T*> out;
-        for (Component* c : components_)
+        for (Component* c : lists_[kAll])
             if (c && c->IsActiveAndEnabled())
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
@@ -84,8 +85,17 @@ public:
     void QueueDestroy(Object& o);
     bool HierarchyBusy() const { return walkDepth_ > 0; }
     RoutineRunner& Routines() { return routines_; }
+    /// Components alive in the scene (a transform is not counted); for tests and statistics.
+    size_t ComponentCount() const;
+    /// Entries a frame pass walks (update, late update, fixed update, waiting starts), nulls included.
+    size_t HookListSize(ComponentHook hook) const;
 
 private:
+    enum List : int { kAll = 0, kStart = 1, kFixed = 2, kUpdate = 3, kLate = 4 };
+    static_assert(Component::kLists == 5);
+    void AddTo(List list, Component& c);
+    void RemoveFrom(List list, Component& c);
+    void Forget(Component& c);
     void EndBatch();
     void DoLoad(const std::string& name);
     void NotifyEnable(Component& c);
@@ -96,12 +106,14 @@ private:
     void RunDestroyHooks(Component& c);
     void CompactComponents();
     template <class F>
-    void ForEachStepping(F&& f);
+    void ForEachStepping(List list, F&& f);
 
     RoutineRunner& routines_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> roots_;
-    std::vector<Component*> components_;  // creation order; null where one was destroyed
+    std::vector<Component*> lists_[Component::kLists];  // creation order; null where one left
+    bool listDirty_[Component::kLists] = {};
+    uint64_t nextOrder_ = 1;
     std::vector<HandleId> pendingWake_;
     std::vector<HandleId> destroyQueue_;
     std::map<std::string, std::function<void(Scene&)>> builders_;
@@ -109,7 +121,6 @@ private:
     int batchDepth_ = 0;
     int stepDepth_ = 0;
     int walkDepth_ = 0;
-    bool componentsDirty_ = false;
     bool inFrame_ = false;
 };
 

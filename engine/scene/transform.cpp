@@ -13,10 +13,50 @@ Transform* Transform::Parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 v = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
+void Transform::Changed() {
+    ++poseVersion_;
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (auto& child : gameObject().children_) child->transform().Changed();
+}
+
+void Transform::Recompute() const {
+    const Transform* p = Parent();
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    if (p) {
+        const WorldPose& up = p->World();
+        world_.matrix = up.matrix * local;
+        world_.rotation = (up.rotation * localRotation_).Normalized();
+        world_.scale = Vector3::Scale(up.scale, localScale_);
+    } else {
+        world_.matrix = local;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    const auto& m = world_.matrix.m;
+    world_.position = {m[12], m[13], m[14]};
+    ++world_.version;
+    worldStale_ = false;
+}
+
+void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
+    localPosition_ = p;
+    localRotation_ = q.Normalized();
+    Changed();
+}
+
+void Transform::SetPositionAndRotation(Vector3 position, Quaternion rotation) {
     Transform* p = Parent();
-    return p ? p->TransformPoint(v) : v;
+    localPosition_ = p ? p->InverseTransformPoint(position) : position;
+    localRotation_ = (p ? p->Rotation().Inverse() * rotation : rotation).Normalized();
+    Changed();
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    const auto& m = World().matrix.m;
+    return {m[0] * local.x + m[4] * local.y + m[8] * local.z + m[12],
+            m[1] * local.x + m[5] * local.y + m[9] * local.z + m[13],
+            m[2] * local.x + m[6] * local.y + m[10] * local.z + m[14]};
 }
 
 static Vector3 SafeInverseScale(Vector3 s) {
@@ -31,31 +71,16 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
                           localRotation_.Inverse() * (inParent - localPosition_));
 }
 
-Vector3 Transform::Position() const {
-    Transform* p = Parent();
-    return p ? p->TransformPoint(localPosition_) : localPosition_;
-}
-
 void Transform::SetPosition(Vector3 world) {
     Transform* p = Parent();
     localPosition_ = p ? p->InverseTransformPoint(world) : world;
-    ++poseVersion_;
-}
-
-Quaternion Transform::Rotation() const {
-    Transform* p = Parent();
-    return p ? (p->Rotation() * localRotation_).Normalized() : localRotation_;
+    Changed();
 }
 
 void Transform::SetRotation(Quaternion world) {
     Transform* p = Parent();
     localRotation_ = (p ? p->Rotation().Inverse() * world : world).Normalized();
-    ++poseVersion_;
-}
-
-Vector3 Transform::LossyScale() const {
-    Transform* p = Parent();
-    return p ? Vector3::Scale(p->LossyScale(), localScale_) : localScale_;
+    Changed();
 }
 
 void Transform::LookAt(Vector3 worldTarget, Vector3 up) {
@@ -98,12 +123,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         me.parent_ = nullptr;
         scene.AddRoot(std::move(owned));
     }
+    Changed();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         Vector3 parentScale = parent ? parent->LossyScale() : Vector3::One();
         localScale_ = Vector3::Scale(worldScale, SafeInverseScale(parentScale));
+        Changed();
     }
+    me.RefreshActiveInHierarchy();
     bool nowActive = me.ActiveInHierarchy();
     if (wasActive != nowActive) scene.ActivationChanged(me, nowActive);
 }

@@ -1,9 +1,13 @@
 #pragma once
-// Position, rotation and scale, relative to the parent. World values are derived on demand.
+// Position, rotation and scale, relative to the parent. The world pose (position, rotation, scale and the
+// matrix) is cached: a change marks the transform and its subtree stale, and the next read recomputes
+// only what is stale, so reading an unmoved object's world values is a load.
+#include <cstdint>
 #include <string_view>
 
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
+#include "engine/render/matrix4x4.h"
 #include "engine/scene/component.h"
 
 namespace engine {
@@ -13,31 +17,29 @@ public:
     BUMPA_COMPONENT(Transform)
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) {
-        localPosition_ = p;
-        ++poseVersion_;
-    }
+    void SetLocalPosition(Vector3 p) { localPosition_ = p, Changed(); }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) {
-        localRotation_ = q.Normalized();
-        ++poseVersion_;
-    }
+    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(), Changed(); }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
+    void SetLocalEulerAngles(Vector3 deg) { localRotation_ = Quaternion::Euler(deg), Changed(); }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) {
-        localScale_ = s;
-        ++poseVersion_;
-    }
+    void SetLocalScale(Vector3 s) { localScale_ = s, Changed(); }
+    /// Sets the local position and rotation with one invalidation.
+    void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
 
-    Vector3 Position() const;
+    Vector3 Position() const { return World().position; }
     void SetPosition(Vector3 world);
-    Quaternion Rotation() const;
+    Quaternion Rotation() const { return World().rotation; }
     void SetRotation(Quaternion world);
+    void SetPositionAndRotation(Vector3 position, Quaternion rotation);
     Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 deg) { SetRotation(Quaternion::Euler(deg)); }
     /// The product of the scales up the chain (exact without rotated non-uniform scales).
-    Vector3 LossyScale() const;
+    Vector3 LossyScale() const { return World().scale; }
+    /// Local to world: the product of every translation, rotation and scale up the chain.
+    const Matrix4x4& LocalToWorldMatrix() const { return World().matrix; }
+    /// Bumped whenever this transform's world pose may have changed (its own or an ancestor's change).
+    uint64_t WorldVersion() const { return World().version; }
 
     Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
     Vector3 Right() const { return Rotation() * Vector3::Right(); }
@@ -74,10 +76,28 @@ public:
     static uint64_t PoseVersion() { return poseVersion_; }
 
 private:
+    friend class GameObject;
+    struct WorldPose {
+        Matrix4x4 matrix;
+        Quaternion rotation;
+        Vector3 position;
+        Vector3 scale = Vector3::One();
+        uint64_t version = 0;
+    };
+    const WorldPose& World() const {
+        if (worldStale_) Recompute();
+        return world_;
+    }
+    void Recompute() const;
+    /// Marks this transform and its subtree stale; a stale transform's subtree is stale already.
+    void Changed();
+
     static inline uint64_t poseVersion_ = 0;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    mutable WorldPose world_;
+    mutable bool worldStale_ = true;
 };
 
 }  // namespace engine

@@ -151,12 +151,12 @@ void TweenRef::DoSetSnapping(bool on) {
 
 void TweenRef::DoSetTarget(const void* target) {
     BUMPA_TWEEN_SLOT_OR();
-    s.target = target;
+    manager_->SetKeys(index_, target, s.id);
 }
 
 void TweenRef::DoSetId(const void* id) {
     BUMPA_TWEEN_SLOT_OR();
-    s.id = id;
+    manager_->SetKeys(index_, s.target, id);
 }
 
 void TweenRef::DoSetLink(std::function<bool()> isAlive) {

@@ -101,6 +101,7 @@ void TweenManager::Compact() {
     });
     for (uint32_t i : dead_) {
         Slot& s = At(i);
+        SetKeys(i, nullptr, nullptr);
         uint32_t gen = s.generation;
         std::unique_ptr<TweenExtra> extra = std::move(s.extra);
         s = Slot{};
@@ -496,6 +497,35 @@ void TweenManager::RewindSlot(uint32_t index, bool includeDelay) {
     if (s.state == State::Alive) s.Set(kPaused, true);
 }
 
+void TweenManager::Index(uint32_t index, const void* key) {
+    if (key) byKey_[key].push_back(index);
+}
+
+void TweenManager::Unindex(uint32_t index, const void* key) {
+    if (!key) return;
+    auto it = byKey_.find(key);
+    if (it == byKey_.end()) return;
+    std::erase(it->second, index);
+    if (it->second.empty()) byKey_.erase(it);
+}
+
+void TweenManager::SetKeys(uint32_t index, const void* target, const void* id) {
+    Slot& s = At(index);
+    // Each key is listed once per slot, also when it is both the target and the id.
+    auto among = [](const void* k, const void* a, const void* b) { return k == a || k == b; };
+    if (s.target && !among(s.target, target, id)) Unindex(index, s.target);
+    if (s.id && s.id != s.target && !among(s.id, target, id)) Unindex(index, s.id);
+    if (target && !among(target, s.target, s.id)) Index(index, target);
+    if (id && id != target && !among(id, s.target, s.id)) Index(index, id);
+    s.target = target;
+    s.id = id;
+}
+
+std::vector<uint32_t> TweenManager::SlotsOf(const void* key) const {
+    auto it = byKey_.find(key);
+    return it == byKey_.end() ? std::vector<uint32_t>{} : it->second;
+}
+
 bool TweenManager::Matches(const Slot& s, const void* key) const {
     return key && s.state == State::Alive && (s.target == key || s.id == key);
 }
@@ -504,9 +534,8 @@ template <class F>
 int TweenManager::ForEachTopLevel(const void* targetOrId, F&& f) {
     if (!targetOrId) return 0;
     int count = 0;
-    // By index: a callback run by f may start tweens and grow the list.
-    for (size_t k = 0, n = active_.size(); k < n; ++k) {
-        uint32_t i = active_[k];
+    // A copy: a callback run by f may start or kill tweens of the same target.
+    for (uint32_t i : SlotsOf(targetOrId)) {
         if (!Matches(At(i), targetOrId) || At(i).parent != kNone) continue;
         ++count;
         f(i);
@@ -522,8 +551,8 @@ int TweenManager::Kill(const void* targetOrId, bool complete) {
             KillSlot(i, true);
     });
     if (!targetOrId) return 0;
-    // Children of sequences left the update list; look for them in the whole pool.
-    for (uint32_t i = 0; i < slotCount_; ++i) {
+    // Children of sequences are not top-level, but a kill by target ends them too.
+    for (uint32_t i : SlotsOf(targetOrId)) {
         Slot& s = At(i);
         if (Matches(s, targetOrId) && s.parent != kNone) KillSlot(i, true);
     }
@@ -547,7 +576,9 @@ int TweenManager::Play(const void* targetOrId) {
 }
 
 bool TweenManager::IsTweening(const void* targetOrId) const {
-    for (uint32_t i : active_) {
+    auto it = byKey_.find(targetOrId);
+    if (it == byKey_.end()) return false;
+    for (uint32_t i : it->second) {
         const Slot& s = At(i);
         if (Matches(s, targetOrId) && s.parent == kNone) return true;
     }

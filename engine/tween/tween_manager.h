@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,11 @@ private:
     /// Runs f(slot index) for every live top-level tween of the target or id; returns how many.
     template <class F>
     int ForEachTopLevel(const void* targetOrId, F&& f);
+    /// The slots that have (or had, until recycled) the key as target or id, in the order they got it.
+    std::vector<uint32_t> SlotsOf(const void* key) const;
+    void Index(uint32_t index, const void* key);
+    void Unindex(uint32_t index, const void* key);
+    void SetKeys(uint32_t index, const void* target, const void* id);
     friend class TweenRef;
     friend class Tween;
     friend class Sequence;
@@ -185,6 +191,8 @@ private:
     std::vector<uint32_t> free_;
     std::vector<uint32_t> active_;  // creation order; compacted after each update
     std::vector<uint32_t> dead_;    // killed, recycled at the next compaction
+    // Target and id to slots, so that operations by target cost what the target has.
+    std::unordered_map<const void*, std::vector<uint32_t>> byKey_;
     Ease defaultEase_ = Ease::OutQuad;
     bool updating_ = false;
     bool compactDue_ = false;

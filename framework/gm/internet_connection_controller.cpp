@@ -3,7 +3,12 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "framework/routines/coroutine_controller.h"
 
@@ -11,11 +16,36 @@ namespace KestroUtils {
 
 namespace {
 
+// Reads the interfaces once a second on a thread of its own (getifaddrs costs tens of microseconds);
+// the frame thread only loads the last answer.
+class InterfaceWatcher {
+public:
+    explicit InterfaceWatcher(NetworkReachability first) : last_(static_cast<int>(first)) {
+        thread_ = std::jthread([this](std::stop_token stop) {
+            std::unique_lock lock(mutex_);
+            while (!wake_.wait_for(lock, stop, std::chrono::seconds(1), [] { return false; })) {
+                if (stop.stop_requested()) break;
+                lock.unlock();
+                last_.store(static_cast<int>(InternetConnectionController::ReadInterfaces()));
+                lock.lock();
+            }
+        });
+    }
+    NetworkReachability Last() const { return static_cast<NetworkReachability>(last_.load()); }
+
+private:
+    std::atomic<int> last_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;  // last: stopped and joined before the rest goes
+};
+
 struct State {
     bool hasConnection = false;
     NetworkReachability internetReachability = NetworkReachability::NotReachable;
     bool isInitialized = false;
     InternetConnectionController::Probe probe;
+    std::unique_ptr<InterfaceWatcher> watcher;
 };
 
 State& S() {
@@ -24,7 +54,9 @@ State& S() {
 }
 
 NetworkReachability Read() {
-    return S().probe ? S().probe() : InternetConnectionController::ReadInterfaces();
+    if (S().probe) return S().probe();
+    if (S().watcher) return S().watcher->Last();
+    return InternetConnectionController::ReadInterfaces();
 }
 
 engine::Routine WatchRoutine() {
@@ -55,6 +87,7 @@ void InternetConnectionController::Initialize() {
     if (S().isInitialized) return;
     S().isInitialized = true;
     SetInternetReachability(Read());
+    if (!S().probe) S().watcher = std::make_unique<InterfaceWatcher>(S().internetReachability);
     KestroCoroutine::CoroutineController::StartCoroutine(WatchRoutine());
 }
 

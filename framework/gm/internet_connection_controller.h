@@ -1,7 +1,8 @@
 #pragma once
 // Connectivity as the device reports it, read once a second of real time. On the desktop a network
 // interface other than loopback being up counts as reachable over a local-area network; no server is
-// contacted. --offline replaces the probe with one that always reports no reachability.
+// contacted, and the interfaces are read on a thread of their own, never on the frame thread. --offline
+// replaces the probe with one that always reports no reachability.
 #include <functional>
 
 #include "engine/core/event.h"

@@ -26,6 +26,7 @@
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/models/player_data.h"
+#include "game/ui/common_ui_controller.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
 #include "game/ui/loading_panel.h"
@@ -246,6 +247,52 @@ TEST_F(GameSceneWindowTest, TheGameOverPanelShowsTheOutcomeAndSendsTheCoinsToThe
         EXPECT_EQ(ended, 1) << "one second after the last coin";
         Controllers::InGameController::GameEnded.Remove(token);
     }
+}
+
+TEST_F(GameSceneWindowTest, TheCommonOverlaysAndTheUpdatePopupDrawTheirCardsOverTheDarkening) {
+    BootToLevel();
+    const Capture& before = Shot();
+    std::vector<uint8_t> level = before.rgba;
+    engine::GameObject* canvas = app->runtime().scene().FindRoot("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    engine::Transform* blacken = canvas->transform().Find("Popups/Blacken");
+    ASSERT_NE(blacken, nullptr);
+    engine::GameObject* darkening = &blacken->gameObject();
+    using Game::KestroTemplates::UI::Common::Scripts::CommonUiController;
+    for (const char* type : {"IDFAAuthorizationOverlay", "NoInternetOverlay", "ConsentOverlay",
+                             "AdsNotReadyOverlay", "LoadingOverlay", "UpdateRequiredPopup"}) {
+        SCOPED_TRACE(type);
+        bool popup = std::string(type) == "UpdateRequiredPopup";
+        if (popup)
+            CommonUiController::OnUpdateRequired();
+        else if (std::string(type) == "IDFAAuthorizationOverlay")
+            CommonUiController::OnIDFACustomUiAuthorizationInitiated(true, true);
+        else
+            KestroNavigation::Nav::Overlay()->Open(type);
+        Frames(30);
+        KestroNavigation::Models::ContentManagerBase* manager =
+            popup ? static_cast<KestroNavigation::Models::ContentManagerBase*>(KestroNavigation::Nav::Popup())
+                  : KestroNavigation::Nav::Overlay();
+        ASSERT_TRUE(manager->CompareActiveContentType(type));
+        EXPECT_TRUE(darkening->ActiveSelf()) << "the darkening is behind it";
+        const Capture& shot = Shot();
+        Keep(shot, std::string("overlay-") + type);
+        engine::Transform* card = manager->ActiveView->transform().Find("Card");
+        ASSERT_NE(card, nullptr);
+        Rect r = card->GetComponent<engine::RectTransform>()->ScreenRect();
+        EXPECT_GT(CountIn(shot, r, White), int(r.width * r.height * 0.3f)) << "a white card";
+        // Beside the card the level shows through, darker than it was.
+        int x = 10, y = 10;
+        const uint8_t* now = &shot.rgba[(size_t(shot.height - 1 - y) * size_t(shot.width) + size_t(x)) * 4];
+        const uint8_t* was = &level[(size_t(before.height - 1 - y) * size_t(before.width) + size_t(x)) * 4];
+        EXPECT_LT(now[0] + now[1] + now[2], was[0] + was[1] + was[2]);
+        if (popup)
+            KestroNavigation::Nav::Popup()->CloseNow();
+        else
+            KestroNavigation::Nav::Overlay()->Close();
+        Frames(30);
+    }
+    EXPECT_FALSE(darkening->ActiveSelf()) << "nothing shown, nothing darkened";
 }
 
 TEST_F(GameSceneWindowTest, EveryItemTemplateDrawsOnThePlatform) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -208,44 +209,66 @@ TEST_F(PrefsTest, FileThatCannotBeOpenedLeavesAWorkingStoreInMemory) {
 }
 
 TEST_F(PrefsTest, KilledWriterLeavesEverySaveThatReturned) {
-    constexpr int kSaves = 40;
-    int ack[2];
-    ASSERT_EQ(pipe(ack), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ack[0]);
-        engine::Log::SetConsoleEnabled(false);
-        PreferenceStore store(file_);
-        for (int i = 1;; ++i) {
-            // Every save rewrites earlier keys too, so a torn transaction would show as a wrong value.
-            store.SetInt("count", i);
-            store.SetString("k" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
-            store.SetInt64("sum", static_cast<int64_t>(i) * (i + 1) / 2);
-            if (!store.Save()) _exit(3);
-            char b = 1;
-            if (write(ack[1], &b, 1) != 1) _exit(4);
+    // With checkpoints held back (the default) and with one running during every save.
+    for (int delayMs : {1000, 0}) {
+        SCOPED_TRACE(delayMs);
+        fs::path file = dir_ / ("killed-" + std::to_string(delayMs) + ".db");
+        constexpr int kSaves = 40;
+        int ack[2];
+        ASSERT_EQ(pipe(ack), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ack[0]);
+            engine::Log::SetConsoleEnabled(false);
+            PreferenceStore store(file, std::chrono::milliseconds(delayMs));
+            for (int i = 1;; ++i) {
+                // Every save rewrites earlier keys too, so a torn transaction would show as a wrong value.
+                store.SetInt("count", i);
+                store.SetString("k" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
+                store.SetInt64("sum", static_cast<int64_t>(i) * (i + 1) / 2);
+                if (!store.Save()) _exit(3);
+                char b = 1;
+                if (write(ack[1], &b, 1) != 1) _exit(4);
+            }
         }
-    }
-    close(ack[1]);
-    int acked = 0;
-    char b;
-    while (acked < kSaves && read(ack[0], &b, 1) == 1) ++acked;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ack[0]);
-    ASSERT_EQ(acked, kSaves);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        close(ack[1]);
+        int acked = 0;
+        char b;
+        while (acked < kSaves && read(ack[0], &b, 1) == 1) ++acked;
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(ack[0]);
+        ASSERT_EQ(acked, kSaves);
+        ASSERT_TRUE(WIFSIGNALED(status));
 
-    PreferenceStore store(file_);
-    int count = store.GetInt("count");
-    EXPECT_GE(count, kSaves);
-    EXPECT_EQ(store.GetInt64("sum"), static_cast<int64_t>(count) * (count + 1) / 2);
-    for (int i = 1; i <= count; ++i)
-        EXPECT_EQ(store.GetString("k" + std::to_string(i)), std::string(200, static_cast<char>('a' + i % 26)))
-            << i;
-    EXPECT_FALSE(store.HasKey("k" + std::to_string(count + 1)));
+        PreferenceStore store(file);
+        int count = store.GetInt("count");
+        EXPECT_GE(count, kSaves);
+        EXPECT_EQ(store.GetInt64("sum"), static_cast<int64_t>(count) * (count + 1) / 2);
+        for (int i = 1; i <= count; ++i)
+            EXPECT_EQ(store.GetString("k" + std::to_string(i)),
+                      std::string(200, static_cast<char>('a' + i % 26)))
+                << i;
+        EXPECT_FALSE(store.HasKey("k" + std::to_string(count + 1)));
+    }
+}
+
+TEST_F(PrefsTest, CheckpointsRunOffTheSavingThreadAndAClosedStoreLeavesNoLog) {
+    {
+        PreferenceStore store(file_, std::chrono::milliseconds(0));
+        store.SetInt("a", 1);
+        ASSERT_TRUE(store.Save());
+        // The checkpoint thread gets there on its own; nothing here waits for the disk.
+        for (int i = 0; i < 500 && store.CheckpointsDone() == 0; ++i) usleep(2000);
+        EXPECT_GE(store.CheckpointsDone(), 1);
+        store.SetInt("a", 2);
+        ASSERT_TRUE(store.Save());
+    }
+    EXPECT_FALSE(fs::exists(file_.string() + "-wal"));
+    PreferenceStore reopened(file_);
+    EXPECT_EQ(reopened.GetInt("a"), 2);
 }
 
 TEST_F(PrefsTest, FacadeOpensInTheDataDirectoryAndSavesOnClose) {

@@ -201,6 +201,25 @@ TEST_F(SceneTest, FixedStepsFollowScaledTimeThroughTheAccumulator) {
     EXPECT_EQ(clock().FrameCount(), 20);
 }
 
+TEST_F(SceneTest, ASlowFrameRunsAtMostTheAllowedFixedStepsAndDropsTheRest) {
+    GameObject::Create("o")->AddComponent<Traced>();
+    auto fixedSteps = [&](float dt) {
+        g_trace.clear();
+        Step(1, dt);
+        int n = 0;
+        for (auto& s : g_trace) n += s == "t.FixedUpdate" ? 1 : 0;
+        return n;
+    };
+    Step(1, 0.0f);
+    EXPECT_EQ(fixedSteps(1.0f / 3.0f), 5);  // 0.1 s of steps, not 16
+    // Only the part of a step left over carries into the next frame (1/3 s - 5 steps, modulo a step).
+    EXPECT_EQ(fixedSteps(0.02f), 1);
+    EXPECT_NEAR(clock().FixedStepFraction(), 2.0f / 3.0f, 1e-3f);
+    clock().SetMaximumAllowedTimestep(0.2f);
+    EXPECT_EQ(fixedSteps(1.0f / 3.0f), 10);
+    EXPECT_NEAR(clock().Time(), 2.0 / 3.0 + 0.02, 1e-5);  // game time itself is never dropped
+}
+
 class App : public Component {
 public:
     BUMPA_COMPONENT(App)

@@ -1,0 +1,26 @@
+#pragma once
+// The yardstick scene of a full match: 100 characters of the shipped looks and 500 items on one wide
+// platform, under a camera and a sun. `bumpa --level Stress` runs it; the benchmarks build it too.
+#include <string>
+
+namespace engine {
+class Scene;
+}
+
+namespace app {
+
+struct StressSceneOptions {
+    int characters = 100;
+    int items = 500;
+    /// Items eaten and put back somewhere else each frame; characters walk their circles when true.
+    int respawnsPerFrame = 5;
+    bool moving = true;
+};
+
+inline constexpr const char* kStressLevelName = "Stress";
+
+/// Builds the scene into the live scene (camera, sun, ground, characters, items). Templates come from
+/// the assets folder; the game's components must be registered first.
+void BuildStressScene(engine::Scene& scene, const StressSceneOptions& options = {});
+
+}  // namespace app

@@ -1,0 +1,111 @@
+// Drawing the match-sized scene: the renderer's CPU side alone (finding what to draw, model matrices,
+// grouping) and, when a display is there, the whole submission to a real GL context (glFinish included).
+// The stress frame is the engine's side of the same scene.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/stress_scene.h"
+#include "app/window/scene_renderer.h"
+#include "engine/app/runtime.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/game_object.h"
+#include "game/game_components.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct StressWorld {
+    engine::Runtime runtime;
+    StressWorld() {
+        engine::Log::SetConsoleEnabled(false);
+        engine::Random::Seed(7);
+        Game::Scripts::RegisterGameComponents();
+        app::StressSceneOptions options;
+        options.respawnsPerFrame = 0;
+        options.moving = false;
+        app::BuildStressScene(runtime.scene(), options);
+        runtime.Step(kFrame);
+    }
+    ~StressWorld() { engine::Log::SetConsoleEnabled(true); }
+};
+
+void BM_RenderSubmitCpu(benchmark::State& state) {
+    StressWorld world;
+    bumpa::window::SceneRenderer renderer;
+    engine::Vector3 eye = engine::Camera::main()->transform().Position();
+    for (auto _ : state) {
+        // Everything the renderer does before its GL calls: the registered renderers, their cached
+        // world matrices, the normal matrices and the grouping by mesh.
+        renderer.Prepare(eye);
+        benchmark::DoNotOptimize(renderer.InstanceData().data());
+    }
+    state.counters["renderers"] = renderer.LastFrame().renderers;
+    state.counters["batches"] = static_cast<double>(renderer.Batches().size());
+}
+BENCHMARK(BM_RenderSubmitCpu)->Unit(benchmark::kMillisecond);
+
+void BM_RenderSubmit(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no display: run under xvfb-run for the GL figure");
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 540, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!gl) {
+        state.SkipWithError("no OpenGL 3.3 core context");
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    {
+        StressWorld world;
+        bumpa::window::SceneRenderer renderer;
+        std::string error;
+        if (!renderer.Init(error)) state.SkipWithError(error.c_str());
+        renderer.Render(world.runtime.scene(), 540, 960);
+        glFinish();
+        for (auto _ : state) {
+            renderer.Render(world.runtime.scene(), 540, 960);
+            glFinish();
+        }
+        state.counters["draws"] = renderer.LastFrame().drawCalls;
+        state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    }
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_RenderSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's frame of the same scene with 5 items eaten and put back each frame.
+void BM_StressFrame(benchmark::State& state) {
+    engine::Log::SetConsoleEnabled(false);
+    engine::Random::Seed(7);
+    Game::Scripts::RegisterGameComponents();
+    {
+        engine::Runtime runtime;
+        app::StressSceneOptions options;
+        options.respawnsPerFrame = static_cast<int>(state.range(0));
+        options.moving = false;
+        app::BuildStressScene(runtime.scene(), options);
+        for (int i = 0; i < 10; ++i) runtime.Step(kFrame);
+        for (auto _ : state) runtime.Step(kFrame);
+    }
+    engine::Log::SetConsoleEnabled(true);
+}
+BENCHMARK(BM_StressFrame)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
