@@ -76,12 +76,10 @@ public:
     void Remove(F fn) { RemoveFirst(reinterpret_cast<const void*>(fn), Identity{}); }
     /// Removes every handler bound to this object.
     void RemoveAll(const void* obj) {
-        for (auto& s : state_->slots)
-            if (s->alive && obj && s->instance == obj) Kill(*s);
+        if (obj) KillWhere([obj](const Slot& s) { return s.instance == obj; });
     }
     void Clear() {
-        for (auto& s : state_->slots)
-            if (s->alive) Kill(*s);
+        KillWhere([](const Slot&) { return true; });
     }
 
     /// Handlers that would run (those of destroyed objects do not count).
@@ -161,6 +159,17 @@ private:
     void RemoveFirst(const void* instance, Identity member) {
         for (auto& s : state_->slots)
             if (s->alive && OwnerAlive(*s) && s->instance == instance && s->member == member) return Kill(*s);
+    }
+    // Marks every matching slot first and compacts once: compacting inside the walk would pull the list
+    // out from under it.
+    template <class Pred>
+    void KillWhere(Pred pred) {
+        bool any = false;
+        for (auto& s : state_->slots)
+            if (s->alive && pred(*s)) s->alive = false, any = true;
+        if (!any) return;
+        state_->dirty = true;
+        if (state_->raising == 0) Compact(*state_);
     }
     static bool OwnerAlive(const Slot& s) { return !s.owner || handles::Resolve(s.owner) != nullptr; }
     void Kill(Slot& s) {

@@ -87,4 +87,25 @@ TEST_F(EventSafetyTest, AHandlerMayRemoveItselfAndAddOthersWhileItRuns) {
     EXPECT_EQ(seen.size(), 64u);
 }
 
+TEST_F(EventSafetyTest, ClearAndRemoveAllTakeEveryMatchingHandler) {
+    Event<> ev;
+    int calls = 0, owner = 0;
+    for (int i = 0; i < 3; ++i) ev.Add([&] { ++calls; });
+    ev.Clear();
+    ev.Raise();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ev.Count(), 0);
+    auto* a = GameObject::Create("a")->AddComponent<Listener>();
+    Event<int> values;
+    std::vector<int> seen;
+    a->seen = &seen;
+    values.Add(a, &Listener::OnValue);
+    values.Add(a, &Listener::OnValue);
+    values.Add([&](int) { ++owner; });
+    values.RemoveAll(a);
+    values.Raise(1);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(owner, 1);
+}
+
 }  // namespace
