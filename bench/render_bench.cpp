@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -44,11 +45,12 @@ void BM_RenderSubmitCpu(benchmark::State& state) {
     for (auto _ : state) {
         // Everything the renderer does before its GL calls: the registered renderers, their cached
         // world matrices, the normal matrices and the grouping by mesh.
-        renderer.Prepare(eye);
+        renderer.Prepare(eye, 960.0f / (2.0f * std::tan(30.0f * 3.14159265f / 180.0f)));
         benchmark::DoNotOptimize(renderer.InstanceData().data());
     }
     state.counters["renderers"] = renderer.LastFrame().renderers;
     state.counters["batches"] = static_cast<double>(renderer.Batches().size());
+    state.counters["vertices"] = renderer.LastFrame().vertices;
 }
 BENCHMARK(BM_RenderSubmitCpu)->Unit(benchmark::kMillisecond);
 

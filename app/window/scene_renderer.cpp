@@ -243,7 +243,15 @@ void SceneRenderer::DropStale() {
     std::erase_if(groups_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
 }
 
-void SceneRenderer::Prepare(Vector3 cameraPosition) {
+namespace {
+
+// Pixels across (at the largest scale axis) at which each finer level of detail takes over.
+constexpr float kDetailPixels[] = {400, 48, 16, 5};
+constexpr float kSmallestPixels = 1.5f;
+
+}  // namespace
+
+void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
     ++frame_;
     transparent_.clear();
     transparentData_.clear();
@@ -251,10 +259,24 @@ void SceneRenderer::Prepare(Vector3 cameraPosition) {
     for (auto& [_, g] : groups_) g.instances.clear();
     const auto& renderers = engine::MeshRenderer::Active();
     stats_.renderers = int(renderers.size());
+    stats_.vertices = 0;
     for (engine::MeshRenderer* r : renderers) {
-        const engine::Mesh& mesh = r->GetMesh();
-        if (mesh.indices.empty()) continue;
         const engine::Transform& t = r->transform();
+        const engine::Mesh* chosen = nullptr;
+        if (r->HasCustomMesh()) {
+            chosen = &r->GetMesh();
+        } else {
+            Vector3 s = t.LossyScale();
+            float extent = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            float pixels =
+                extent * pixelsPerUnit / std::max(Vector3::Distance(cameraPosition, t.Position()), 1e-3f);
+            if (pixels < kSmallestPixels) continue;
+            int level = 0;
+            while (level < 4 && pixels < kDetailPixels[level]) ++level;
+            chosen = &engine::Mesh::PrimitiveDetail(r->Primitive(), level);
+        }
+        const engine::Mesh& mesh = *chosen;
+        if (mesh.indices.empty()) continue;
         engine::Color c = r->GetColor();
         if (c.a < 0.999f) {
             transparent_.push_back(
@@ -265,6 +287,7 @@ void SceneRenderer::Prepare(Vector3 cameraPosition) {
         }
         Group& g = groups_[&mesh];
         g.lastUsed = frame_;
+        g.vertices = int(mesh.vertices.size());
         AppendInstance(g.instances, t.LocalToWorldMatrix(), c);
     }
 
@@ -273,6 +296,7 @@ void SceneRenderer::Prepare(Vector3 cameraPosition) {
     for (auto& [mesh, g] : groups_) {
         if (g.instances.empty()) continue;
         batches_.push_back({mesh, instances_.size() / kInstanceFloats, g.instances.size() / kInstanceFloats});
+        stats_.vertices += g.vertices * int(g.instances.size() / kInstanceFloats);
         instances_.insert(instances_.end(), g.instances.begin(), g.instances.end());
     }
     opaqueBatches_ = batches_.size();
@@ -375,7 +399,8 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
     }
     ctx.lightColor = {lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity, 1};
 
-    Prepare(ctx.cameraPosition);
+    float pixelsPerUnit = float(height) / (2.0f * std::tan(cam->FieldOfView() * 0.5f * 3.14159265f / 180.0f));
+    Prepare(ctx.cameraPosition, pixelsPerUnit);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(float)), instances_.data(),
                  GL_STREAM_DRAW);

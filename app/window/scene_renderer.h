@@ -53,6 +53,7 @@ public:
     struct FrameStats {
         int renderers = 0;
         int drawCalls = 0;
+        int vertices = 0;  // per frame, all instances
     };
 
     SceneRenderer() = default;
@@ -67,8 +68,10 @@ public:
     int MeshesCached() const { return int(meshes_.size()); }
     const FrameStats& LastFrame() const { return stats_; }
 
-    /// The CPU side of a frame: what Render will draw, seen from the camera at `cameraPosition`.
-    void Prepare(engine::Vector3 cameraPosition);
+    /// The CPU side of a frame: what Render will draw, seen from the camera at `cameraPosition`, where
+    /// an object one unit across and one unit away covers `pixelsPerUnit` pixels. Primitives take the
+    /// level of detail that their size on screen needs; ones under a pixel and a half are left out.
+    void Prepare(engine::Vector3 cameraPosition, float pixelsPerUnit);
     const std::vector<Batch>& Batches() const { return batches_; }
     /// Opaque batches first, then one batch of one instance per transparent renderer, far to near.
     size_t OpaqueBatchCount() const { return opaqueBatches_; }
@@ -105,6 +108,7 @@ private:
     // Kept between frames so that a steady scene allocates nothing.
     struct Group {
         std::vector<float> instances;
+        int vertices = 0;  // of the mesh
         int64_t lastUsed = 0;
     };
     std::unordered_map<const engine::Mesh*, Group> groups_;

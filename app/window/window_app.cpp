@@ -133,15 +133,14 @@ int WindowApp::FrameRateCap() const {
     return targetFrameRate_ > 0 ? targetFrameRate_ : options_.fpsCap;
 }
 
-void WindowApp::EndRuntime() {
-    if (runtime_) {
-        runtime_->NotifyQuit();
-        runtime_.reset();
-    }
+void WindowApp::DropRuntime() {
+    if (!runtime_) return;
+    runtime_->NotifyQuit();
+    runtime_.reset();
 }
 
 void WindowApp::ResetRuntime() {
-    EndRuntime();
+    DropRuntime();
     engine::Input::Reset();
     engine::Input::SetHasKeyboard(true);
     mouseDown_ = false;

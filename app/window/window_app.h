@@ -51,9 +51,8 @@ public:
     engine::Runtime& runtime() { return *runtime_; }
     /// Ends the running engine (with its quit notification) and starts a fresh one in the same window.
     void ResetRuntime();
-    /// Ends the running engine and starts none, so that another runtime may exist (tests); the window
-    /// stays open. ResetRuntime starts the next one.
-    void EndRuntime();
+    /// Ends the runtime and leaves none, so that another runtime may exist (tests sharing the window).
+    void DropRuntime();
 
     /// One frame: window events, one engine step of `dt` seconds, drawing, presenting. With `capture`
     /// the drawn frame is kept for LastCapture. False once the app should stop.

@@ -116,6 +116,17 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
     return slot;
 }
 
+const Mesh& Mesh::PrimitiveDetail(PrimitiveType type, int level) {
+    level = level < 0 ? 0 : (level >= kDetailLevels ? kDetailLevels - 1 : level);
+    if (level == 1) return *Primitive(type);
+    // Boxes and planes have no curve to refine.
+    if (type == PrimitiveType::Box || type == PrimitiveType::Plane) return *Primitive(type);
+    static std::map<std::pair<PrimitiveType, int>, std::unique_ptr<const Mesh>> cache;
+    auto& slot = cache[{type, level}];
+    if (!slot) slot = std::make_unique<const Mesh>(Build(type, kDetailSegments[level]));
+    return *slot;
+}
+
 void Mesh::RecalculateNormals() {
     normals.assign(vertices.size(), Vector3::Zero());
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {

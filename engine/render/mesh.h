@@ -23,6 +23,11 @@ public:
     /// A new primitive, shared by every renderer that asks (do not change it; copy it first).
     static std::shared_ptr<const Mesh> Primitive(PrimitiveType type);
     static Mesh Build(PrimitiveType type, int segments = 16);
+    /// Segment counts of the primitive's levels of detail, finest first; level 1 is Primitive's mesh.
+    static constexpr int kDetailSegments[] = {48, 16, 8, 6, 4};
+    static constexpr int kDetailLevels = 5;
+    /// The primitive built with kDetailSegments[level] segments, shared and kept like Primitive's.
+    static const Mesh& PrimitiveDetail(PrimitiveType type, int level);
 
     /// Normals averaged over the triangles around each vertex.
     void RecalculateNormals();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/render/active_set.h"
 #include "engine/render/screen.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
@@ -49,6 +50,16 @@ RectLayout Canvas::RootLayout() const {
     out.rect = {-w / f * 0.5f, -h / f * 0.5f, w / f, h / f};
     out.toScreen = Affine2D::Translation({w * 0.5f, h * 0.5f}) * Affine2D::Scaling({f, f});
     return out;
+}
+
+void Canvas::OnEnable() {
+    ActiveSet<Canvas>::Of().Add(*this, activeSlot_);
+}
+void Canvas::OnDisable() {
+    ActiveSet<Canvas>::Of().Remove(activeSlot_);
+}
+const std::vector<Canvas*>& Canvas::Active() {
+    return ActiveSet<Canvas>::Of().Items();
 }
 
 void Canvas::Awake() {

@@ -2,6 +2,9 @@
 // A canvas: the root of an interface hierarchy drawn over the scene. The root canvas covers the screen;
 // its size in canvas units is the screen size divided by the scale factor that its CanvasScaler picks.
 // A nested canvas with overrideSorting draws (and takes pointer events) at its own sorting order.
+#include <cstdint>
+#include <vector>
+
 #include "engine/math/vector.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
@@ -33,9 +36,14 @@ public:
     RectLayout RootLayout() const;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Configure(Archive& a) override;
+    /// The canvases that are active and enabled, in no particular order.
+    static const std::vector<Canvas*>& Active();
 
 private:
+    int32_t activeSlot_ = -1;
     int sortingOrder_ = 0;
     bool overrideSorting_ = false;
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;

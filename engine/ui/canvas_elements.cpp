@@ -50,8 +50,14 @@ struct Walk {
 
 std::vector<CanvasElement> CollectCanvasElements(const Scene& scene) {
     Walk walk;
-    for (Canvas* c : scene.FindAllActive<Canvas>()) {
-        if (!c->IsRootCanvas()) continue;
+    (void)scene;
+    // Creation order among canvases of one sorting order, as the stable sort below keeps it.
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Canvas::Active())
+        if (c->IsRootCanvas()) roots.push_back(c);
+    std::sort(roots.begin(), roots.end(),
+              [](const Canvas* a, const Canvas* b) { return a->CreationOrder() < b->CreationOrder(); });
+    for (Canvas* c : roots) {
         walk.layers.push_back(Layer{c->SortingOrder(), {}});
         walk.Visit(c->gameObject(), RectLayout{}, walk.layers.size() - 1, 1.0f, true, true);
     }

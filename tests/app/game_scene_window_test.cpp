@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->EndRuntime();  // the game's quit saves into the store, so the store closes after it
+            app->ResetRuntime();  // the game's quit saves into the store, so the store closes after it
             engine::Preferences::Close();
             fs::remove_all(dir);
         }

@@ -46,7 +46,8 @@ protected:
         app->ResetRuntime();
     }
     void TearDown() override {
-        if (app) app->EndRuntime();  // the next test may be one that makes its own runtime
+        // The window stays for the next test; its runtime goes, so tests without a window can make theirs.
+        if (app) app->DropRuntime();
         Log::SetConsoleEnabled(true);
     }
 
