@@ -1,9 +1,30 @@
 #include "app/app_options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <iostream>
+#include <limits>
 
 namespace app {
+
+namespace {
+
+// A whole number from `min` to `max` or a one-line error; CLI11's own range checks print ranges of
+// floating-point limits and let a negative or oversized unsigned value through.
+template <class T>
+std::function<void(const std::string&)> WholeNumber(const char* name, T min, T max, T& out) {
+    return [=, &out](const std::string& text) {
+        T value{};
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min ||
+            value > max)
+            throw CLI::ValidationError(name, "expected a whole number from " + std::to_string(min) + " to " +
+                                                 std::to_string(max) + ", not '" + text + "'");
+        out = value;
+    };
+}
+
+}  // namespace
 
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     CLI::App cli{"Bumpa"};
@@ -11,16 +32,27 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     uint64_t seed = 0;
     cli.add_flag("--headless", out.headless, "Run without a window");
     auto* framesOpt =
-        cli.add_option("--frames", frames, "Frames to run, then exit")->check(CLI::NonNegativeNumber);
+        cli.add_option_function<std::string>("--frames", WholeNumber("--frames", 0, kMaxFrames, frames),
+                                             "Frames to run, then exit")
+            ->type_name("N");
     cli.add_flag("--fast", out.fast, "Headless: step frames as fast as possible");
     cli.add_option("--data-dir", out.dataDir,
                    "Folder for the preference store and everything the game writes");
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random generator");
+    auto* seedOpt =
+        cli.add_option_function<std::string>(
+               "--seed", WholeNumber("--seed", uint64_t{0}, std::numeric_limits<uint64_t>::max(), seed),
+               "Seed of the random generator")
+            ->type_name("N");
     cli.add_flag("--debug-log", out.debugLog, "Print the framework's log lines");
     bumpa::window::AddWindowOptions(cli, out.window);
     cli.add_option("--gm-config", out.gmConfig,
                    "GM settings file (JSON: url, gameId, secretKey, caFile); default DATA_DIR/gm.json");
     cli.add_flag("--offline", out.offline, "Act as if the device had no network");
+    cli.add_flag(
+        "--report-saves", out.reportSaves,
+        "Test only: save at random frames and print each completed save's PlayerLevel and CurrencyAmount");
+    cli.add_flag("--stat-churn", out.statChurn,
+                 "Test only: raise PlayerLevel and CurrencyAmount every frame");
     cli.add_option("--level", out.level,
                    "Run a named scene instead of the game: Stress (100 characters and 500 items)")
         ->check(CLI::IsMember({"Stress"}));
@@ -42,11 +74,26 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         out.frames = frames;
         out.window.frames = frames;
     }
+    if (!out.window.screenshotPath.empty() && out.headless) {
+        std::cerr << "bumpa: --screenshot draws a window; it cannot be used with --headless\n";
+        return 2;
+    }
     if (!out.window.screenshotPath.empty() && !out.frames) {
         std::cerr << "bumpa: --screenshot needs --frames N\n";
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    return std::nullopt;
+}
+
+std::optional<int> ChooseHeadless(AppOptions& options, bool hasDisplay) {
+    if (options.headless || hasDisplay) return std::nullopt;
+    if (!options.window.screenshotPath.empty()) {
+        std::cerr << "bumpa: --screenshot needs a display (DISPLAY or WAYLAND_DISPLAY); none was found\n";
+        return 2;
+    }
+    std::cout << "No display found; running the game headless.\n";
+    options.headless = true;
     return std::nullopt;
 }
 

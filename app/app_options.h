@@ -8,6 +8,9 @@
 
 namespace app {
 
+/// The most frames --frames takes (about a year at 60 frames a second).
+inline constexpr int kMaxFrames = 2'000'000'000;
+
 struct AppOptions {
     bool headless = false;
     /// Frames to run; none: until the game quits.
@@ -24,6 +27,9 @@ struct AppOptions {
     std::string gmConfig;
     /// Report no network, whatever the interfaces say: the GM client never sends anything.
     bool offline = false;
+    /// Test only (scripts/crash-test): report every completed save, change the stats every frame.
+    bool reportSaves = false;
+    bool statChurn = false;
     /// A named scene to run instead of the game: "Stress" (the yardstick match scene); empty: the game.
     std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
@@ -33,5 +39,9 @@ struct AppOptions {
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,
 /// 2 with a message on stderr for a bad command line), or nothing to go on.
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out);
+
+/// Without a display the game runs headless (saying so), unless a screenshot was asked for: then 2 with a
+/// message on stderr.
+std::optional<int> ChooseHeadless(AppOptions& options, bool hasDisplay);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/app_options.h"
+#include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
@@ -25,7 +26,10 @@ bool HasDisplay() {
     return false;
 }
 
+app::CrashProbeOptions gCrashProbe;
+
 void BuildGameScene(engine::Runtime& runtime) {
+    app::InstallCrashProbe(runtime, gCrashProbe);
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
@@ -39,17 +43,15 @@ void BuildGameScene(engine::Runtime& runtime) {
 int main(int argc, char** argv) {
     app::AppOptions options;
     if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
+    if (auto code = app::ChooseHeadless(options, HasDisplay())) return *code;
 
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
+    gCrashProbe = {options.reportSaves, options.statChurn, options.seed.value_or(1)};
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
     app::ApplyGmSettings(options);
     Game::Scripts::RegisterGameComponents();
 
-    if (!options.headless && !HasDisplay()) {
-        std::cout << "No display found; running the game headless.\n";
-        options.headless = true;
-    }
     std::function<void(engine::Runtime&)> build = BuildGameScene;
     if (options.level == app::kStressLevelName)
         build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };

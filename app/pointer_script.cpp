@@ -2,31 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/bounded_file.h"
 #include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
 
 namespace app {
 
 bool PointerScript::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, size_t(in.gcount()));
-        if (text.size() > kMaxFileBytes) {
-            error = path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-            return false;
-        }
-    }
-    return Parse(text, path, error);
+    auto text = engine::ReadBoundedFile(path, kMaxFileBytes, error);
+    return text && Parse(*text, path, error);
 }
 
 bool PointerScript::Parse(const std::string& text, const std::string& name, std::string& error) {

@@ -10,6 +10,7 @@
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/character_spawner.h"
+#include "game/characters/player_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -22,6 +23,7 @@
 #include "game/input/tutorial_base.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/collision_detector.h"
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/confetti_behaviour.h"
@@ -55,6 +57,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::CrossfadeBehaviour>();
     ComponentRegistry::Register<Behaviours::SkyboxCamera>();
     ComponentRegistry::Register<Characters::CharacterController>();
+    ComponentRegistry::Register<Characters::PlayerController>();
+    ComponentRegistry::Register<LevelObjects::CollisionDetector>();
     ComponentRegistry::Register<Bodies::GigiBodyBehaviour>();
     ComponentRegistry::Register<Bodies::KenBodyBehaviour>();
     ComponentRegistry::Register<Bodies::PolyIk>();

@@ -2,12 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_file.h"
 #include "server/file_store.h"
 
 namespace gmserver {
 
 std::optional<ClientSettings> ReadClientSettings(const std::filesystem::path& path) {
-    auto text = ReadWholeFile(path);
+    auto text = ReadWholeFile(path, engine::file_limits::kSettings);
     if (!text) return std::nullopt;
     nlohmann::json json = nlohmann::json::parse(*text, nullptr, false);
     if (!json.is_object() || !json.contains("url") || !json["url"].is_string() || !json.contains("gameId") ||

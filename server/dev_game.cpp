@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/bounded_file.h"
 #include "server/client_settings.h"
 #include "server/file_store.h"
 
@@ -14,7 +15,7 @@ constexpr size_t kSecretBytes = 32;
 GameConfig WithConfigFile(const std::filesystem::path& dataDir, GameConfig config,
                           const std::function<void(std::string_view)>& note) {
     std::filesystem::path file = dataDir / "game.json";
-    auto text = ReadWholeFile(file);
+    auto text = ReadWholeFile(file, engine::file_limits::kServerConfig);
     if (!text) return config;
     try {
         config = ApplyGameConfigFile(*text, std::move(config));

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "engine/core/bounded_file.h"
 
 namespace gmserver {
 
@@ -55,13 +55,14 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     }
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size_t maxBytes) {
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() == std::filesystem::file_type::not_found)
+        return std::nullopt;
+    std::string error;
+    auto text = engine::ReadBoundedFile(path, maxBytes, error);
+    if (!text) throw std::runtime_error("cannot read " + error);
+    return text;
 }
 
 void EnsureDirectory(const std::filesystem::path& path) {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_depth.h"
+
 namespace gmserver {
 
 namespace {
@@ -82,6 +84,8 @@ GameConfig DefaultGameConfig() {
 }
 
 GameConfig ApplyGameConfigFile(std::string_view text, GameConfig base) {
+    if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth)
+        throw GameConfigError(fmt::format("the file is nested deeper than {} levels", engine::kMaxJsonDepth));
     json file = json::parse(text, nullptr, false);
     if (file.is_discarded() || !file.is_object()) throw GameConfigError("the file is not a JSON object");
     for (const auto& [key, value] : file.items()) {

@@ -1,8 +1,16 @@
 #include "server/gm_server.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <httplib.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <regex>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -11,6 +19,7 @@
 #include "server/dev_game.h"
 #include "server/file_store.h"
 #include "server/gm_store.h"
+#include "server/https_listener.h"
 #include "server/server_return_code.h"
 #include "server/tls_identity.h"
 #include "server/tracker_api.h"
@@ -20,7 +29,28 @@ namespace gmserver {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-constexpr size_t kMaxBody = 1024 * 1024;
+
+// What the largest legal request of each path needs, URL-encoding included (a value may triple).
+constexpr size_t kDefaultBodyLimit = 64 * 1024;
+struct BodyLimit {
+    std::string_view path;
+    size_t bytes;
+};
+constexpr BodyLimit kBodyLimits[] = {
+    {"payment", 256 * 1024},                        // a receipt of up to 64 KB
+    {"updatePlayerProgress", 8 * 1024 * 1024},      // up to 10,000 queued records
+    {"updateSessionData", 8 * 1024 * 1024},         // up to 10,000 queued session entries
+    {"updateSessionDataSuccess", 4 * 1024 * 1024},  // up to 10,000 keys
+};
+constexpr size_t kLargestBodyLimit = 8 * 1024 * 1024;
+// How much of a body past its limit is still read (and dropped) before the connection is cut.
+constexpr size_t kDrainLimit = 1024 * 1024;
+
+size_t BodyLimitOf(std::string_view path) {
+    for (const BodyLimit& limit : kBodyLimits)
+        if (limit.path == path) return limit.bytes;
+    return kDefaultBodyLimit;
+}
 
 int64_t SystemNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -61,6 +91,8 @@ void GmServer::Start() {
     auto note = [this](std::string_view line) { Note(line); };
     EnsureDirectory(options_.dataDir);
     dataDir_ = std::filesystem::absolute(options_.dataDir).lexically_normal();
+    LockDataDir();
+    RestoreOwnerOnlyModes();
 
     store_ = std::make_unique<GmStore>(dataDir_ / "gm.sqlite");
     DevGame game = PrepareDevGame(*store_, dataDir_, note);
@@ -68,7 +100,7 @@ void GmServer::Start() {
     TlsFiles tls = EnsureTlsIdentity(dataDir_ / "tls", note);
 
     api_ = std::make_unique<TrackerApi>(*store_, SystemNowMs, note);
-    http_ = std::make_unique<httplib::SSLServer>(tls.serverCert.c_str(), tls.serverKey.c_str());
+    http_ = std::make_unique<HttpsListener>(tls.serverCert.c_str(), tls.serverKey.c_str());
     if (!http_->is_valid()) throw std::runtime_error("the TLS server could not load its certificate and key");
     InstallRoutes();
 
@@ -82,20 +114,70 @@ void GmServer::Start() {
         existing->secretKey != settings.secretKey || existing->caFile != settings.caFile) {
         WriteClientSettings(ClientSettingsPath(), settings);
     }
-    thread_ = std::thread([this] {
-        http_->listen_after_bind();
-        listenEnded_ = true;
-    });
-    // stop() only takes effect once the loop runs, so a Stop() right after Start() must not come earlier.
-    while (!http_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (listenEnded_) throw std::runtime_error("the HTTPS server stopped as soon as it started");
+    http_->Serve(limits_, note);
     Note(fmt::format("listening on {} (game {}, client settings {})", TrackerUrl(), game.gameId,
                      ClientSettingsPath().string()));
 }
 
 void GmServer::Stop() {
-    if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (http_) http_->StopServing();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+void GmServer::LockDataDir() {
+    // A second server on the same folder would rewrite client-gm.json to its own port and share the
+    // store; the lock goes with the process, so a killed server never leaves it behind.
+    std::filesystem::path file = dataDir_ / "gm-server.lock";
+    lockFd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0)
+        throw std::runtime_error(fmt::format("cannot open {}: {}", file.string(), std::strerror(errno)));
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        char pid[32] = {};
+        [[maybe_unused]] auto n = ::pread(lockFd_, pid, sizeof pid - 1, 0);
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (error == EWOULDBLOCK)
+            throw std::runtime_error(
+                fmt::format("the data folder {} is in use by another gm-server (pid {})", dataDir_.string(),
+                            std::string_view(pid).substr(0, std::string_view(pid).find('\n'))));
+        throw std::runtime_error(fmt::format("cannot lock {}: {}", file.string(), std::strerror(error)));
+    }
+    std::string text = fmt::format("{}\n", ::getpid());
+    if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, text.data(), text.size(), 0) < 0)
+        Note(fmt::format("cannot write the process id into {}", file.string()));
+}
+
+void GmServer::RestoreOwnerOnlyModes() {
+    // Files a restart must not leave readable by others, whoever loosened them.
+    struct Secret {
+        std::filesystem::path path;
+        mode_t mode;
+    };
+    const Secret secrets[] = {
+        {dataDir_, 0700},
+        {dataDir_ / "tls", 0700},
+        {ClientSettingsPath(), 0600},
+        {dataDir_ / "tls" / "ca-key.pem", 0600},
+        {dataDir_ / "tls" / "server-key.pem", 0600},
+        {dataDir_ / "gm.sqlite", 0600},
+        {dataDir_ / "gm.sqlite-wal", 0600},
+        {dataDir_ / "gm.sqlite-shm", 0600},
+    };
+    for (const Secret& secret : secrets) {
+        struct stat info {};
+        // lstat: a symbolic link in the folder is left as it is rather than followed to somebody's file.
+        if (::lstat(secret.path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+        mode_t now = info.st_mode & 07777;
+        if ((now & 077) == 0) continue;
+        if (::chmod(secret.path.c_str(), secret.mode) != 0)
+            throw std::runtime_error(
+                fmt::format("{} can be read by others ({:o}) and cannot be restricted: {}",
+                            secret.path.string(), now, std::strerror(errno)));
+        Note(fmt::format("restored owner-only access to {} (it was {:04o}, now {:04o})", secret.path.string(),
+                         now, secret.mode));
+    }
 }
 
 void GmServer::InstallRoutes() {
@@ -105,18 +187,68 @@ void GmServer::InstallRoutes() {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    http_->set_payload_max_length(kMaxBody);
-    http_->set_read_timeout(10, 0);
+    // Each path's own limit is checked as the body streams in (below); this one only spares reading a body
+    // whose declared length no path takes.
+    http_->set_payload_max_length(kLargestBodyLimit + kDrainLimit);
+    http_->set_read_timeout(limits_.ioTimeout.count(), 0);
+    http_->set_write_timeout(limits_.ioTimeout.count(), 0);
     // Clients send a request every few seconds at most; an idle connection held longer only delays a stop,
     // which waits for every connection's thread.
     http_->set_keep_alive_timeout(1);
-    http_->Post(R"(/tracker/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    // Anything but a tracker POST is answered before the library would read its body (it reads the
+    // bodies of other methods and paths without a limit when they are chunked).
+    http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        static const std::regex kTracker(R"(/tracker/[A-Za-z]+)");
+        if (req.method == "POST" && std::regex_match(req.path, kTracker))
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+            ConnectionGuard::CloseAfterAnswer();
+        bool knownPath = std::regex_match(req.path, kTracker);
+        Send(res, TrackerApi::Error(knownPath ? 405 : 404, knownPath ? kMalformedRequest : kUnknownPath,
+                                    knownPath ? "only POST is answered" : "no such path"));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // The body is read here rather than by the library, which has no limit for chunked bodies and a
+    // fixed 8 KB one for forms.
+    http_->Post(R"(/tracker/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                                  const httplib::ContentReader& content) {
+        std::string path = req.matches[1].str();
         if (!IsFormBody(req)) {
+            ConnectionGuard::CloseAfterAnswer();
             Send(res, TrackerApi::Error(400, kMalformedRequest,
                                         "the body must be application/x-www-form-urlencoded"));
             return;
         }
-        Send(res, api_->Handle(req.matches[1].str(), req.body));
+        size_t limit = BodyLimitOf(path);
+        std::string body;
+        // A body somewhat past the limit is read to its end and dropped, so the client sees the answer and
+        // the connection stays usable; one far past it is cut, whatever it claims or inflates to.
+        bool tooLarge = false;
+        size_t dropped = 0;
+        bool cut = req.has_header("Content-Length") &&
+                   req.get_header_value<uint64_t>("Content-Length") > limit + kDrainLimit;
+        bool complete = !cut && content([&](const char* data, size_t length) {
+            if (!tooLarge && length <= limit - body.size()) {
+                body.append(data, length);
+                return true;
+            }
+            tooLarge = true;
+            dropped += length;
+            return dropped <= kDrainLimit;
+        });
+        if (cut || tooLarge || res.status == 413) {
+            if (!complete) ConnectionGuard::CloseAfterAnswer();
+            Send(res, TrackerApi::Error(
+                          413, kMalformedRequest,
+                          fmt::format("the body is larger than the {} bytes /{} takes", limit, path)));
+            return;
+        }
+        if (!complete) {
+            ConnectionGuard::CloseAfterAnswer();
+            Send(res, TrackerApi::Error(400, kMalformedRequest, "the body could not be read"));
+            return;
+        }
+        Send(res, api_->Handle(path, body));
     });
     http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
@@ -131,6 +263,7 @@ void GmServer::InstallRoutes() {
         });
     // The path and status only: the body carries the secret key.
     http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        ConnectionGuard::RequestAnswered();
         Note(fmt::format("{} {} {}", req.method, req.path, res.status));
     });
 }

@@ -1,22 +1,19 @@
 #pragma once
 // The local GM server: HTTPS on 127.0.0.1, one data folder holding its store, its TLS identity, the
 // development game's client settings (client-gm.json) and its optional configuration (game.json).
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
-namespace httplib {
-class SSLServer;
-}
+#include "server/connection_guard.h"
 
 namespace gmserver {
 
 class GmStore;
+class HttpsListener;
 class TrackerApi;
 
 struct GmServerOptions {
@@ -34,11 +31,14 @@ public:
     GmServer(const GmServer&) = delete;
     GmServer& operator=(const GmServer&) = delete;
 
-    /// Prepares the data folder, binds the port, writes client-gm.json and serves on a background thread.
-    /// Throws std::runtime_error (with the reason) when any step fails.
+    /// Takes the data folder (one server per folder), restores owner-only modes of its secret files, binds
+    /// the port, writes client-gm.json and serves on background threads. Throws std::runtime_error (with
+    /// the reason) when any step fails.
     void Start();
     /// Stops serving and waits for the background thread; safe to call more than once.
     void Stop();
+    /// How many connections are served at once and how long each may take; before Start.
+    void SetConnectionLimits(const ConnectionLimits& limits) { limits_ = limits; }
 
     int Port() const { return port_; }
     int64_t GameId() const { return gameId_; }
@@ -49,14 +49,16 @@ public:
 private:
     void Note(std::string_view line) const;
     void InstallRoutes();
+    void LockDataDir();
+    void RestoreOwnerOnlyModes();
 
     GmServerOptions options_;
+    ConnectionLimits limits_;
     std::filesystem::path dataDir_;
     std::unique_ptr<GmStore> store_;
     std::unique_ptr<TrackerApi> api_;
-    std::unique_ptr<httplib::SSLServer> http_;
-    std::thread thread_;
-    std::atomic<bool> listenEnded_ = false;
+    std::unique_ptr<HttpsListener> http_;
+    int lockFd_ = -1;
     int port_ = 0;
     int64_t gameId_ = 0;
 };

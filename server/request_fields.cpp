@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/json_depth.h"
 #include "server/server_return_code.h"
 
 namespace gmserver {
@@ -65,7 +66,10 @@ bool RequestFields::Flag(std::string_view name) const {
 }
 
 nlohmann::json RequestFields::Json(std::string_view name) const {
-    nlohmann::json value = nlohmann::json::parse(Required(name), nullptr, false);
+    std::string_view text = Required(name);
+    // Stored values are printed back to clients, and printing recurses once per level.
+    if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) Fail(name, "is nested too deeply");
+    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) Fail(name, "is not JSON");
     return value;
 }

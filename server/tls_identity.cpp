@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/bounded_file.h"
 #include "server/file_store.h"
 
 namespace gmserver {
@@ -116,7 +117,7 @@ std::string ToPem(EVP_PKEY* key) {
 }
 
 std::optional<BioPtr> OpenPem(const std::filesystem::path& path) {
-    auto text = ReadWholeFile(path);
+    auto text = ReadWholeFile(path, engine::file_limits::kCertificates);
     if (!text) return std::nullopt;
     BioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio || BIO_write(bio.get(), text->data(), static_cast<int>(text->size())) !=

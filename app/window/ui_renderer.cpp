@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
 #include "engine/math/mathf.h"
 #include "engine/scene/scene.h"
@@ -25,6 +26,8 @@ namespace {
 
 // Baked font sizes in pixels; a text uses the smallest one at least as large and scales it down.
 constexpr float kFontSizes[] = {24, 48, 96};
+// Sprites are small interface pictures; a larger one would only waste texture memory.
+constexpr int kMaxSpriteSide = 4096;
 
 ImU32 ToImColor(engine::Color c) {
     auto ch = [](float v) { return int(std::lround(engine::mathf::Clamp01(v) * 255.0f)); };
@@ -104,11 +107,21 @@ const UiRenderer::Texture* UiRenderer::SpriteTexture(const std::string& name) {
         if (drawn->rgba.size() < size_t(w) * size_t(h) * 4) pixels = nullptr;
     } else if (name.find("..") == std::string::npos) {  // sprite names stay inside the assets folder
         std::string path = std::string(BUMPA_ASSETS_DIR) + "/" + name;
+        std::string error;
+        auto file = engine::ReadBoundedFile(path, engine::file_limits::kPicture, error);
         int n = 0;
-        if (uint8_t* data = stbi_load(path.c_str(), &w, &h, &n, 4)) {
-            fromFile.assign(data, data + size_t(w) * size_t(h) * 4);
-            stbi_image_free(data);
-            pixels = fromFile.data();
+        auto* bytes = file ? reinterpret_cast<const stbi_uc*>(file->data()) : nullptr;
+        int length = file ? static_cast<int>(file->size()) : 0;
+        // The header's size is checked before decoding: a small file may claim a picture of gigabytes.
+        if (bytes && stbi_info_from_memory(bytes, length, &w, &h, &n) && w <= kMaxSpriteSide &&
+            h <= kMaxSpriteSide) {
+            if (uint8_t* data = stbi_load_from_memory(bytes, length, &w, &h, &n, 4)) {
+                fromFile.assign(data, data + size_t(w) * size_t(h) * 4);
+                stbi_image_free(data);
+                pixels = fromFile.data();
+            }
+        } else if (!file) {
+            engine::Log::Warning("Sprite " + name + " cannot be read: " + error);
         }
     }
     if (!pixels || w <= 0 || h <= 0) {

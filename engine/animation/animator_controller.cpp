@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <map>
 
 #include "engine/animation/animator.h"
+#include "engine/core/bounded_file.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 
@@ -21,10 +22,11 @@ std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>>& C
 bool ReadJsonFile(std::string_view path, nlohmann::json& out, std::string& error) {
     std::filesystem::path file;
     if (!Resources::FindFile(path, file, error)) return false;
-    std::ifstream in(file);
-    if (!in) return error = "cannot read " + file.string(), false;
+    auto text = ReadBoundedFile(file, file_limits::kDataFile, error);
+    if (!text) return error = "cannot read " + error, false;
+    if (JsonNestingDepth(*text) > kMaxJsonDepth) return error = file.string() + ": nested too deeply", false;
     try {
-        out = nlohmann::json::parse(in);
+        out = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::exception& e) {
         return error = e.what(), false;
     }

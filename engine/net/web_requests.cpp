@@ -4,10 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
+#include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
 
@@ -40,13 +39,11 @@ Runner& R() {
     return *runner;
 }
 
-bool ReadFile(const std::filesystem::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = std::move(s).str();
-    return !in.bad();
+bool ReadFile(const std::filesystem::path& file, std::string& out, std::string& error) {
+    auto text = ReadBoundedFile(file, file_limits::kCertificates, error);
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
 }
 
 void RebuildBlob(Runner& r) {
@@ -60,11 +57,12 @@ void RebuildBlob(Runner& r) {
         if (info && info->cainfo) bundle = info->cainfo;
     }
     std::string pem;
-    if (!bundle.empty() && !ReadFile(bundle, pem))
+    std::string error;
+    if (!bundle.empty() && !ReadFile(bundle, pem, error))
         Log::Warning(
-            fmt::format("The CA bundle {} could not be read; trusting only the extra CA file and the "
+            fmt::format("The CA bundle could not be read ({}); trusting only the extra CA file and the "
                         "system's CA folder",
-                        bundle.string()));
+                        error));
     pem += '\n';
     pem += r.extraPem;
     r.blob = std::make_shared<const std::string>(std::move(pem));
@@ -121,8 +119,9 @@ bool WebRequests::SetExtraCaFile(const std::filesystem::path& file) {
         return true;
     }
     std::string pem;
-    if (!ReadFile(file, pem)) {
-        Log::Error(fmt::format("The extra CA file {} could not be read", file.string()));
+    std::string error;
+    if (!ReadFile(file, pem, error)) {
+        Log::Error(fmt::format("The extra CA file could not be read: {}", error));
         return false;
     }
     if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {

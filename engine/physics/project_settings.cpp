@@ -1,9 +1,10 @@
 #include "engine/physics/project_settings.h"
 
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_file.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 
@@ -133,9 +134,10 @@ ProjectSettings& ProjectSettings::Current() {
 }
 
 bool ProjectSettings::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) return error = file.string() + ": cannot be read", false;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    auto text = ReadBoundedFile(file, file_limits::kDataFile, error);
+    if (!text) return error = "cannot read " + error, false;
+    if (JsonNestingDepth(*text) > kMaxJsonDepth) return error = file.string() + ": nested too deeply", false;
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded()) return error = file.string() + ": not valid JSON", false;
     auto parsed = std::make_unique<ProjectSettings>();
     if (!Parse(j, *parsed, error)) {

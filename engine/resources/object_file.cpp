@@ -1,5 +1,7 @@
 #include "engine/resources/object_file.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -72,7 +74,13 @@ std::string Join(const std::string& base, const std::string& name) {
 
 GameObject* ObjectFile::MakeObject(const nlohmann::json& j, Transform* parent, const std::string& path,
                                    const std::string& refPath, const std::string& defaultName,
-                                   References& refs, std::vector<Pending>& pending) {
+                                   References& refs, std::vector<Pending>& pending, int depth) {
+    if (depth > kMaxObjectDepth) {
+        // Building, waking and destroying a hierarchy all recurse once per level.
+        Error(fmt::format("{}: objects nested more than {} deep (under '{}')", label_, kMaxObjectDepth,
+                          path.substr(0, path.find('/'))));
+        return nullptr;
+    }
     std::string context = label_ + ": object '" + path + "'";
     if (!j.is_object()) {
         Error(context + ": expected an object");
@@ -160,7 +168,8 @@ GameObject* ObjectFile::MakeObject(const nlohmann::json& j, Transform* parent, c
                                         ? child["name"].get<std::string>()
                                         : "GameObject";
             MakeObject(child, &o->transform(), path + "/" + childName, Join(refPath, childName), "GameObject",
-                       refs, pending);
+                       refs, pending, depth + 1);
+            if (depth + 1 > kMaxObjectDepth) break;
         }
     }
     return o;
@@ -202,7 +211,7 @@ GameObject* ObjectFile::BuildTemplate(const nlohmann::json& root, Transform* par
     GameObject* o;
     {
         Scene::AwakeBatch batch(Runtime::Current().scene());
-        o = MakeObject(root, parent, name, ".", defaultName, refs, pending);
+        o = MakeObject(root, parent, name, ".", defaultName, refs, pending, 1);
         if (o) ConfigureAll(pending, refs);
         if (o && !errors_.empty()) {
             // Destroyed before the batch ends, so none of it wakes.
@@ -230,7 +239,7 @@ bool ObjectFile::BuildScene(const nlohmann::json& file, std::vector<GameObject*>
             std::string name = j.is_object() && j.contains("name") && j["name"].is_string()
                                    ? j["name"].get<std::string>()
                                    : "GameObject";
-            if (GameObject* o = MakeObject(j, nullptr, name, name, "GameObject", refs, pending))
+            if (GameObject* o = MakeObject(j, nullptr, name, name, "GameObject", refs, pending, 1))
                 roots.push_back(o);
         }
         ConfigureAll(pending, refs);

@@ -24,6 +24,9 @@ namespace engine {
 
 class ObjectFile {
 public:
+    /// Objects nest at most this deep in one file (a root is depth 1).
+    static constexpr int kMaxObjectDepth = 64;
+
     /// `fileLabel` starts every error ("Levels/Level_Forest.json").
     explicit ObjectFile(std::string fileLabel) : label_(std::move(fileLabel)) {}
 
@@ -43,7 +46,7 @@ private:
 
     GameObject* MakeObject(const nlohmann::json& j, Transform* parent, const std::string& path,
                            const std::string& refPath, const std::string& defaultName, References& refs,
-                           std::vector<Pending>& pending);
+                           std::vector<Pending>& pending, int depth);
     void ReadTransform(const nlohmann::json& j, GameObject& o, const std::string& context);
     void ConfigureAll(std::vector<Pending>& pending, References& refs);
     void Error(std::string text) { errors_.push_back(std::move(text)); }

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "engine/app/runtime.h"
+#include "engine/core/bounded_file.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/resources/object_file.h"
 #include "engine/scene/scene.h"
@@ -57,15 +57,17 @@ bool ReadJson(std::string_view path, std::string& label, nlohmann::json& out) {
         return false;
     }
     label = std::string(path) + ".json";
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        Log::Error("Resources: " + label + ": cannot be read");
+    auto text = ReadBoundedFile(file, file_limits::kDataFile, error);
+    if (!text) {
+        Log::Error("Resources: " + label + ": cannot be read (" + error + ")");
+        return false;
+    }
+    if (JsonNestingDepth(*text) > kMaxJsonDepth) {
+        Log::Error(fmt::format("Resources: {}: nested deeper than {} levels", label, kMaxJsonDepth));
         return false;
     }
     try {
-        out = nlohmann::json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
+        out = nlohmann::json::parse(*text, nullptr, true, /*ignore_comments=*/true);
     } catch (const nlohmann::json::parse_error& e) {
         Log::Error("Resources: " + label + ": " + ParseMessage(e));
         return false;

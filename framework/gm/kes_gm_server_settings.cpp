@@ -1,9 +1,10 @@
 #include "framework/gm/kes_gm_server_settings.h"
 
-#include <fstream>
-#include <limits>
-#include <sstream>
+#include <sys/stat.h>
 
+#include <limits>
+
+#include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
 #include "engine/net/web_requests.h"
 #include "framework/gm/kes_json.h"
@@ -65,15 +66,18 @@ std::optional<KesGmServerSettings> KesGmServerSettings::Parse(const std::string&
 
 std::optional<KesGmServerSettings> KesGmServerSettings::Load(const std::filesystem::path& file,
                                                              std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "GM settings file " + file.string() + " cannot be read";
+    std::string why;
+    auto text = engine::ReadBoundedFile(file, engine::file_limits::kSettings, why);
+    if (!text) {
+        error = "GM settings file " + why;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    auto settings = Parse(text.str(), file.parent_path(), why);
+    // The file holds the game's secret key: say so when other users of the machine can read it.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)))
+        engine::Log::Warning("GM settings file " + file.string() +
+                             " can be read by other users; it holds the secret key (chmod 600 it)");
+    auto settings = Parse(*text, file.parent_path(), why);
     if (!settings) error = "GM settings file " + file.string() + " " + why;
     return settings;
 }

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "engine/core/json_depth.h"
+
 namespace KestroGM {
 
 namespace {
@@ -48,12 +52,16 @@ void KesJson::Normalize(Json& value) {
 }
 
 Json KesJson::Parse(std::string_view text) {
+    if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth)
+        throw Json::parse_error::create(
+            101, 0, fmt::format("nested deeper than {} levels", engine::kMaxJsonDepth), nullptr);
     Json value = Json::parse(text.begin(), text.end());
     Normalize(value);
     return value;
 }
 
 std::optional<Json> KesJson::TryParse(std::string_view text) {
+    if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     Normalize(value);

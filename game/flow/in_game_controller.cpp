@@ -23,8 +23,9 @@ LevelBehaviour* InGameController::CurrentLevel() const {
 }
 
 int InGameController::LevelIndex(int playerLevel, int count) {
-    int index = (playerLevel - 1) % count;
-    return index < 0 ? index + count : index;
+    // Wide enough for a stored level at the bottom of its range, which loading does not clamp.
+    int64_t index = (int64_t{playerLevel} - 1) % count;
+    return static_cast<int>(index < 0 ? index + count : index);
 }
 
 LevelBehaviour* InGameController::GetLevelToLoad(int playerLevel) {

@@ -23,6 +23,9 @@ void MatchController::Initialize(int enemiesCount) {
         _enemies.clear();
         for (auto* e : spawner->CreateEnemies(_enemiesCount)) _enemies.emplace_back(e);
     }
+    if (Characters::CharacterController* player = _player.Get()) player->Initialize();
+    for (auto& enemy : _enemies)
+        if (Characters::CharacterController* e = enemy.Get()) e->Initialize();
 }
 
 void MatchController::StartMatch() {
@@ -40,6 +43,9 @@ void MatchController::CompleteMatch(bool success) {
 }
 
 void MatchController::Dispose() {
+    if (Characters::CharacterController* player = _player.Get()) player->Dispose();
+    for (auto& enemy : _enemies)
+        if (Characters::CharacterController* e = enemy.Get()) e->Dispose();
     _player.Reset();
     _enemies.clear();
 }

@@ -37,6 +37,50 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     }
 }
 
+// Each bad value gets one short line naming the option, then the --help hint, and exit code 2.
+TEST(AppOptions, OutOfRangeValuesGetAOneLineErrorAndCode2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--frames", "-1"}, "--frames: expected a whole number from 0 to 2000000000, not '-1'"},
+        {{"--frames", "2000000001"}, "not '2000000001'"},
+        {{"--frames", "1e3"}, "not '1e3'"},
+        {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 18446744073709551615, not '-1'"},
+        {{"--seed", "18446744073709551616"}, "not '18446744073709551616'"},
+        {{"--seed", " 5"}, "not ' 5'"},
+        {{"--headless", "--frames", "5", "--screenshot", "x.png"}, "cannot be used with --headless"},
+    };
+    for (const auto& c : cases) {
+        app::AppOptions o;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Parse(c.args, o), 2) << c.args[1];
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string first = err.substr(0, err.find('\n'));
+        EXPECT_NE(first.find(c.message), std::string::npos) << err;
+        EXPECT_LT(first.size(), 120u) << first;
+    }
+    app::AppOptions top;
+    EXPECT_EQ(Parse({"--seed", "18446744073709551615", "--frames", "0"}, top), std::nullopt);
+    EXPECT_EQ(top.seed, UINT64_MAX);
+    EXPECT_EQ(top.frames, 0);
+}
+
+TEST(AppOptions, WithoutADisplayTheGameRunsHeadlessUnlessAScreenshotIsAsked) {
+    app::AppOptions plain;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app::ChooseHeadless(plain, false), std::nullopt);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(plain.headless);
+    app::AppOptions shot;
+    ASSERT_EQ(Parse({"--screenshot", "x.png", "--frames", "3"}, shot), std::nullopt);
+    EXPECT_EQ(app::ChooseHeadless(shot, true), std::nullopt);
+    EXPECT_FALSE(shot.headless);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app::ChooseHeadless(shot, false), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--screenshot needs a display"), std::string::npos);
+}
+
 TEST(HeadlessLoop, StepsTheRequestedFramesAndSendsQuitOnce) {
     engine::Log::SetConsoleEnabled(false);
     app::AppOptions o;

@@ -16,6 +16,7 @@
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/navigation/nav.h"
+#include "game/characters/player_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -29,6 +30,7 @@
 #include "game/ui/common_ui_controller.h"
 #include "game/ui/game_over_panel.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/indicator_behaviour.h"
 #include "game/ui/loading_panel.h"
 #include "support/temp_dir.h"
 
@@ -355,4 +357,53 @@ TEST_F(GameSceneWindowTest, AScriptedDragThroughTheFingersPathStartsTheMatch) {
     auto* input = Controllers::InputController::Instance();
     EXPECT_TRUE(input->JoyStickActive()) << "the stick shows from the first drag on";
     EXPECT_GT(input->Joystick()->Direction().y, 0.3f) << "a drag up the window pushes the stick up";
+}
+
+TEST_F(GameSceneWindowTest, ADragThenAReleaseWithAnEnemyInRangeCostsTheEnemyALevel) {
+    BootToLevel();
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(
+        Controllers::InGameController::Instance()->CurrentLevel());
+    auto* match = level->MatchController();
+    auto* player = match->Player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_FALSE(match->Enemies().empty());
+    Characters::CharacterController* enemy = match->Enemies().front().Get();
+    app::PointerScript script;
+    std::string error;
+    // A drag up the window: the player runs forward; the finger stays down.
+    std::string text = "{\"frame\": 1, \"type\": \"down\", \"x\": 270, \"y\": 760}\n";
+    for (int i = 1; i <= 20; ++i)
+        text += "{\"frame\": " + std::to_string(1 + i) +
+                ", \"type\": \"drag\", \"x\": 270, \"y\": " + std::to_string(760 - 4 * i) + "}\n";
+    ASSERT_TRUE(script.Parse(text, "drag", error)) << error;
+    auto play = [&](int from, int to) {
+        for (int f = from; f <= to; ++f) {
+            script.Feed(f, [this](float x, float y) { return app->WindowToScreen(x, y); });
+            Frames(1);
+        }
+    };
+    play(1, 40);
+    ASSERT_TRUE(match->IsStarted());
+    EXPECT_EQ(player->State(), Characters::CharState::Moving) << "the stick runs the player";
+
+    // The enemy runs in place just ahead of the player, both at level 2.
+    for (int i = 0; i < 2; ++i) {
+        player->Upgrade();
+        enemy->Upgrade();
+    }
+    enemy->transform().SetPosition(player->transform().Position() + player->transform().Forward() * 3.0f);
+    play(41, 50);
+    auto* controller = dynamic_cast<Characters::PlayerController*>(player);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->CurrentTarget(), enemy) << "the ring locks on the enemy";
+    EXPECT_TRUE(controller->Indicator()->IsLocked());
+
+    script = {};
+    ASSERT_TRUE(script.Parse("{\"frame\": 1, \"type\": \"up\", \"x\": 270, \"y\": 680}\n", "up", error));
+    play(1, 1);
+    EXPECT_EQ(player->State(), Characters::CharState::Jumping);
+    Frames(150);  // turn, arc, seat, squash, result
+    EXPECT_EQ(enemy->Level(), 1) << "an equal landing costs the enemy a level";
+    EXPECT_FALSE(enemy->IsEliminated());
+    EXPECT_EQ(player->Level(), 2);
 }

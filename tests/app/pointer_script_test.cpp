@@ -36,7 +36,7 @@ TEST(PointerScriptParse, BadLinesNameTheLineAndKeepNothing) {
     PointerScript script;
     std::string error;
     EXPECT_FALSE(script.Load("/nonexistent/drag.jsonl", error));
-    EXPECT_EQ(error, "/nonexistent/drag.jsonl: cannot be read");
+    EXPECT_EQ(error, "/nonexistent/drag.jsonl: No such file or directory");
 }
 
 TEST(PointerScriptParse, EventsAreOrderedByFrameKeepingTheFileOrderWithinOne) {

@@ -11,6 +11,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_effect.h"
 #include "engine/resources/component_registry.h"
+#include "engine/resources/object_file.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
 #include "support/runtime_fixture.h"
@@ -155,6 +156,34 @@ TEST_F(ResourcesTest, ErrorsNameTheFileTheObjectAndTheField) {
     }
     Step();  // the half-built objects go at the end of the frame
     EXPECT_EQ(scene().Roots().size(), 1u) << "only the holder of templates";
+}
+
+// Building, waking and destroying a hierarchy recurse per level: a file nested without end must be
+// refused with its name rather than overflow the stack.
+TEST_F(ResourcesTest, FilesNestedTooDeeplyAreRefusedNamingTheFileAndTheLimit) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += R"({"name": "N", "children": [)";
+        text += "{}";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        return text;
+    };
+    struct Case {
+        int depth;
+        std::string expected;
+    } cases[] = {
+        {30000, "Levels/Deep.json: nested deeper than 256 levels"},
+        {ObjectFile::kMaxObjectDepth, "Levels/Deep.json: objects nested more than 64 deep (under 'N')"},
+    };
+    for (const auto& c : cases) {
+        Write("Levels/Deep", nested(c.depth));
+        log.Clear();
+        EXPECT_EQ(Resources::Load("Levels/Deep"), nullptr) << c.depth;
+        EXPECT_TRUE(log.Contains(LogType::Error, c.expected)) << log.Dump().substr(0, 400);
+    }
+    Write("Levels/Fine", nested(ObjectFile::kMaxObjectDepth - 1));
+    EXPECT_NE(Resources::Load("Levels/Fine"), nullptr) << log.Dump().substr(0, 400);
+    Step();
 }
 
 TEST_F(ResourcesTest, AMissingOrUnsafePathIsAnErrorNamingIt) {

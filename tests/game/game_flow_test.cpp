@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -202,8 +203,19 @@ TEST_F(GameFlowTest, TheFirstGameEndIsReportedEvenWhenItIsALoss) {
 TEST(LevelIndex, PlayerLevelsCycleThroughTheListInOrder) {
     struct Case {
         int playerLevel, count, index;
-    } cases[] = {{1, 10, 0}, {10, 10, 9}, {11, 10, 0}, {12, 10, 1},
-                 {1, 3, 0},  {3, 3, 2},   {4, 3, 0},   {7, 1, 0}};
+    } cases[] = {{1, 10, 0},
+                 {10, 10, 9},
+                 {11, 10, 0},
+                 {12, 10, 1},
+                 {1, 3, 0},
+                 {3, 3, 2},
+                 {4, 3, 0},
+                 {7, 1, 0},
+                 {0, 3, 2},
+                 {INT32_MIN, 3, 0},
+                 {INT32_MIN + 2, 3, 2},
+                 {INT32_MAX, 3, 0},
+                 {INT32_MIN, 1, 0}};
     for (auto c : cases)
         EXPECT_EQ(InGameController::LevelIndex(c.playerLevel, c.count), c.index)
             << c.playerLevel << " of " << c.count;
@@ -245,6 +257,37 @@ TEST_F(GameFlowTest, PauseAndQuitSaveResumeDoesNotAndTheNextLaunchContinues) {
     Boot();
     EXPECT_EQ(CurrentLevelName(), "Level_Desert") << "the second launch starts from the saved level";
     EXPECT_GE(data.CurrencyAmount(), 150);
+}
+
+// Loading keeps a stored value as it is, outside the stat's bounds too: whatever a damaged or edited store
+// holds, a launch must boot and play a level.
+TEST_F(GameFlowTest, StoredStatsAtTheirExtremesBootAndPlayALevel) {
+    struct Case {
+        int32_t level, coins, league, position;
+        int32_t levelAfter;
+    } cases[] = {
+        {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 1},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {0, -1, -2, 0, 1},
+    };
+    for (const auto& c : cases) {
+        engine::Preferences::SetInt("PlayerLevel", c.level);
+        engine::Preferences::SetInt("CurrencyAmount", c.coins);
+        engine::Preferences::SetInt("LeaderboardLeagueTypeIndex", c.league);
+        engine::Preferences::SetInt("LeaderboardPosition", c.position);
+        engine::Preferences::SetInt("FirstLevelCompleted", INT32_MIN);
+        ASSERT_TRUE(engine::Preferences::Save());
+        Relaunch();
+        PlayerData::Stats() = PlayerData::DefaultStats();
+        KestroGM::KesGmControllerBase::SetIsInitialized(false);
+        GameController::SetIsInitialized(false);
+        Boot();
+        ASSERT_FALSE(CurrentLevelName().empty()) << c.level << "\n" << log.Dump();
+        ASSERT_GE(PlayOut(true), 0) << c.level;
+        EXPECT_EQ(PlayerData::Instance().PlayerLevel(), c.levelAfter);
+        EXPECT_GE(PlayerData::Instance().CurrencyAmount(), 0) << c.coins;
+        runtime->NotifyQuit();
+    }
 }
 
 class MissingLevelTest : public GameFlowTest {

@@ -1,0 +1,255 @@
+#include "game/characters/player_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/runtime.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/scene/game_object.h"
+#include "framework/routines/coroutine_controller.h"
+#include "framework/ui/kes_floating_joystick.h"
+#include "game/input/input_controller.h"
+#include "game/level_objects/collision_detector.h"
+#include "game/ui/indicator_behaviour.h"
+#include "plugins/pool/object_pool_extensions.h"
+
+namespace Game::Scripts::Characters {
+
+using Controllers::InputController;
+using engine::Vector3;
+
+namespace {
+
+IJumpTarget* AsJumpTarget(engine::Component* c) {
+    return dynamic_cast<IJumpTarget*>(c);
+}
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void PlayerController::Configure(engine::Archive& a) {
+    CharacterController::Configure(a);
+    a.Field("_targetDetector", _targetDetector)
+        .Field("_indicator", _indicator)
+        .Field("_barrierLayer", _barrierLayer)
+        .Field("_jumpParticle", _jumpParticle)
+        .Field("_nameUI", _nameUI)
+        .Field("_jumpCoolDownTime", _jumpCoolDownTime);
+}
+
+IJumpTarget* PlayerController::CurrentTarget() const {
+    return AsJumpTarget(_currentTarget.Get());
+}
+
+void PlayerController::Initialize() {
+    CharacterController::Initialize();
+    if (InputController* input = InputController::Instance()) _joystick = input->Joystick();
+    _direction = transform().Forward();
+    ShowIndicator(false);
+    _isInitialized = true;
+}
+
+void PlayerController::Dispose() {
+    _isInitialized = false;
+    CharacterController::Dispose();
+    if (_jumpCoolDownTimer) StopRoutine(_jumpCoolDownTimer);
+    _jumpCoolDownTimer = {};
+    _canJump = true;
+}
+
+void PlayerController::RegisterEvents() {
+    CharacterController::RegisterEvents();
+    InputController::PointerUp.Add(this, &PlayerController::OnPointerUp);
+    if (LevelObjects::CollisionDetector* detector = _targetDetector.Get()) {
+        detector->TriggerEnter.Add(this, &PlayerController::TargetDetectorOnTriggerEnter);
+        detector->TriggerExit.Add(this, &PlayerController::TargetDetectorOnTriggerExit);
+    }
+}
+
+void PlayerController::UnregisterEvents() {
+    CharacterController::UnregisterEvents();
+    InputController::PointerUp.Remove(this, &PlayerController::OnPointerUp);
+    if (LevelObjects::CollisionDetector* detector = _targetDetector.Get()) {
+        detector->TriggerEnter.Remove(this, &PlayerController::TargetDetectorOnTriggerEnter);
+        detector->TriggerExit.Remove(this, &PlayerController::TargetDetectorOnTriggerExit);
+    }
+}
+
+void PlayerController::Update() {
+    if (!_isInitialized) return;
+    CharacterController::Update();
+    float dt = engine::Runtime::Current().clock().DeltaTime();
+    if (engine::GameObject* label = _nameUI.Get())
+        if (engine::Camera* cam = engine::Camera::main())
+            label->transform().SetRotation(cam->transform().Rotation());
+    ReadJoystick(dt);
+    UpdateIndicator();
+    _hitBarrier = engine::Physics::Raycast(transform().Position(), transform().Forward(), kBarrierDistance,
+                                           _barrierLayer.value);
+    if (CanMove()) {
+        UpdateRotation();
+        UpdatePosition(dt);
+    }
+}
+
+void PlayerController::ReadJoystick(float dt) {
+    engine::Vector2 input;
+    if (KestroUI::KesFloatingJoystick* stick = _joystick.Get()) input = stick->Direction();
+    if (!_inputEnabled) input = {};
+    float throttle = 0;
+    if (std::fabs(input.x) >= kDeadZone || std::fabs(input.y) >= kDeadZone) {
+        Move();
+        float k = Clamp01(dt * kSmoothing);
+        _direction = Vector3::LerpUnclamped(_direction, {input.x, 0, input.y}, k);
+        throttle = 1;  // the stick steers; how far it is pushed does not change the speed
+    }
+    _movementSpeedFactor += (throttle - _movementSpeedFactor) * Clamp01(dt * kSmoothing);
+}
+
+void PlayerController::UpdateRotation() {
+    Vector3 flat{_direction.x, 0, _direction.z};
+    if (flat.SqrMagnitude() > 1e-8f) transform().SetForward(flat.Normalized());
+}
+
+void PlayerController::UpdatePosition(float dt) {
+    if (_hitBarrier) return;
+    transform().Translate(transform().Forward() * (_movementSpeedFactor * dt * MovementSpeed()));
+}
+
+void PlayerController::UpdateIndicator() {
+    IJumpTarget* chosen = nullptr;
+    for (auto& ref : _targetsInRange) {
+        IJumpTarget* t = AsJumpTarget(ref.Get());
+        if (!t || !t->CanBeJumpedOn()) continue;
+        if (Vector3::Distance(t->transform().Position(), transform().Position()) <= kTargetRange &&
+            IsInSight(t->transform(), kTargetSightAngle)) {
+            chosen = t;
+            break;
+        }
+    }
+    _currentTarget = chosen ? &dynamic_cast<engine::Component&>(*chosen) : nullptr;
+    LockIndicator(chosen != nullptr);
+}
+
+void PlayerController::TargetDetectorOnTriggerEnter(engine::Collider* other) {
+    if (!other) return;
+    auto* target = other->gameObject().GetComponentInParent<IJumpTarget>();
+    if (!target || target == this) return;
+    auto* c = &dynamic_cast<engine::Component&>(*target);
+    for (auto& ref : _targetsInRange)
+        if (ref.Get() == c) return;
+    _targetsInRange.emplace_back(c);
+}
+
+void PlayerController::TargetDetectorOnTriggerExit(engine::Collider* other) {
+    if (!other) return;
+    auto* target = other->gameObject().GetComponentInParent<IJumpTarget>();
+    if (!target || target == this) return;
+    auto* c = &dynamic_cast<engine::Component&>(*target);
+    std::erase_if(_targetsInRange, [c](const engine::Ref<engine::Component>& r) { return r.Get() == c; });
+}
+
+void PlayerController::OnPointerUp() {
+    if (!_inputEnabled) return;
+    Stop();
+    ShowIndicator(false);
+    LockIndicator(false);
+    if (IJumpTarget* target = CurrentTarget(); target && target->CanBeJumpedOn()) {
+        _inputEnabled = false;
+        _currentTarget.Reset();
+        JumpTo(target);
+        return;
+    }
+    if (!_canJump) {
+        ShowIndicator(true);
+        return;
+    }
+    Trajectory flight = GetForwardJumpPath();
+    static const int kBarrier = engine::LayerMask::NameToLayer("Barrier");
+    if (flight.Hit.isValid && flight.Hit.layer != kBarrier && !flight.Path.empty()) {
+        StartJumpCoolDownTimer();
+        _inputEnabled = false;
+        engine::Ref<PlayerController> self(this);
+        Jump(flight.Path, [self] {
+            if (PlayerController* p = self.Get()) p->OnFreeJumpLanded();
+        });
+        return;
+    }
+    ShowIndicator(true);  // nowhere to land
+}
+
+void PlayerController::OnFreeJumpLanded() {
+    if (engine::ParticleEffect* original = _jumpParticle.Get()) {
+        using Plugins::OrvObjectPool::ObjectPoolExtensions;
+        if (auto* puff = ObjectPoolExtensions::Spawn(original, transform().Position())) {
+            if (puff->IsPlaying()) puff->Stop();
+            for (auto* e : puff->gameObject().GetComponentsInChildren<engine::ParticleEffect>(true))
+                e->Play();
+            ObjectPoolExtensions::Recycle(puff, puff->duration);
+        }
+    }
+    StandUp(false);
+}
+
+void PlayerController::StartJumpCoolDownTimer() {
+    if (_jumpCoolDownTimer) StopRoutine(_jumpCoolDownTimer);
+    _jumpCoolDownTimer = StartRoutine(JumpCoolDownRoutine());
+}
+
+engine::Routine PlayerController::JumpCoolDownRoutine() {
+    _canJump = false;
+    float elapsed = 0;
+    while (elapsed < _jumpCoolDownTime) {
+        elapsed += engine::Runtime::Current().clock().FixedDeltaTime();
+        co_yield engine::WaitForFixedUpdate{};
+    }
+    _canJump = true;
+    _jumpCoolDownTimer = {};
+}
+
+void PlayerController::StandUp(bool smooth) {
+    CharacterController::StandUp(smooth);
+    engine::Ref<PlayerController> self(this);
+    KestroCoroutine::CoroutineController::DoAfterGivenTime(
+        smooth ? 0.5f : 0.2f,
+        [self] {
+            PlayerController* p = self.Get();
+            if (!p) return;
+            p->_inputEnabled = !p->_isMatchEnded;
+            p->ShowIndicator(!p->_isMatchEnded);
+        },
+        std::nullopt, false, true);
+}
+
+void PlayerController::OnJumpStart() {
+    CharacterController::OnJumpStart();
+    ShowIndicator(false);
+    _inputEnabled = false;
+}
+
+void PlayerController::OnMatchStarted() {
+    _isMatchEnded = false;
+    ShowIndicator(true);
+    _inputEnabled = true;
+}
+
+void PlayerController::OnMatchEnded(bool success) {
+    CharacterController::OnMatchEnded(success);
+    _isMatchEnded = true;
+    ShowIndicator(false);
+    _inputEnabled = false;
+}
+
+void PlayerController::ShowIndicator(bool show) {
+    if (UI::IndicatorBehaviour* indicator = _indicator.Get()) indicator->Toggle(show);
+}
+
+void PlayerController::LockIndicator(bool locked) {
+    if (UI::IndicatorBehaviour* indicator = _indicator.Get()) indicator->ChangeColor(locked);
+}
+
+}  // namespace Game::Scripts::Characters
