@@ -4,6 +4,9 @@
 #include <charconv>
 #include <iostream>
 #include <limits>
+#include <string>
+
+#include "app/stress_scene.h"
 
 namespace app {
 
@@ -53,13 +56,19 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         "Test only: save at random frames and print each completed save's PlayerLevel and CurrencyAmount");
     cli.add_flag("--stat-churn", out.statChurn,
                  "Test only: raise PlayerLevel and CurrencyAmount every frame");
-    cli.add_option("--level", out.level,
-                   "Run a named scene instead of the game: Stress (100 characters and 500 items)")
-        ->check(CLI::IsMember({"Stress"}));
+    auto* levelOpt = cli.add_option("--level", out.level,
+                                    "Run a named scene instead of the game: Stress (100 characters and 500 "
+                                    "items); with --viewer, the upgrade level to show (0-4)");
     cli.add_option("--input", out.inputFile,
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
                    "(window pixels from the top left)");
+    std::string viewer, pose;
+    auto* viewerOpt =
+        cli.add_option("--viewer", viewer, "Show one body (Gigi or Ken) on a turntable instead of the game")
+            ->check(CLI::IsMember({"Gigi", "Ken"}));
+    auto* poseOpt =
+        cli.add_option("--pose", pose, "With --viewer: the animator state to show (Idle, Run, Flight, ...)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -83,6 +92,25 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    if (*viewerOpt) {
+        int level = 0;
+        if (*levelOpt) {
+            const char* end = out.level.data() + out.level.size();
+            auto [ptr, ec] = std::from_chars(out.level.data(), end, level);
+            if (ec != std::errc() || ptr != end || level < 0 || level > 4) {
+                std::cerr << "bumpa: --level with --viewer is an upgrade level from 0 to 4\n";
+                return 2;
+            }
+            out.level.clear();  // an upgrade level, not a scene to run
+        }
+        out.viewer = bumpa::window::ViewerOptions{viewer, pose, level};
+    } else if (*poseOpt) {
+        std::cerr << "bumpa: --pose goes with --viewer\n";
+        return 2;
+    } else if (*levelOpt && out.level != kStressLevelName) {
+        std::cerr << "bumpa: --level: unknown scene '" << out.level << "' (Stress)\n";
+        return 2;
+    }
     return std::nullopt;
 }
 

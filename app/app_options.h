@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/window/model_viewer.h"
 #include "app/window/window_options.h"
 
 namespace app {
@@ -34,6 +35,8 @@ struct AppOptions {
     std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
     std::string inputFile;
+    /// The model viewer instead of the game (--viewer, --pose, --level).
+    std::optional<bumpa::window::ViewerOptions> viewer;
 };
 
 /// Parses the arguments. Returns an exit code when the program should stop now (0 after --help,

@@ -7,11 +7,13 @@
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
 #include "app/stress_scene.h"
+#include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
 #include "engine/core/random.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
+#include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/game_components.h"
@@ -32,6 +34,7 @@ void BuildGameScene(engine::Runtime& runtime) {
     app::InstallCrashProbe(runtime, gCrashProbe);
     // Start-up hooks that run before the first scene.
     KestroGM::KesGmIDFAController::Initialize();
+    KestroFacebook::KesFacebookController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
     Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
     std::function<void(engine::Runtime&)> build = BuildGameScene;
     if (options.level == app::kStressLevelName)
         build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
+    if (options.viewer)
+        build = [v = *options.viewer](engine::Runtime& rt) { bumpa::window::BuildModelViewer(rt, v); };
     app::PointerScript input;
     if (!options.inputFile.empty()) {
         std::string error;

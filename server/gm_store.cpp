@@ -36,6 +36,11 @@ CREATE TABLE IF NOT EXISTS progress(
     player_id INTEGER NOT NULL REFERENCES players(id),
     step_name TEXT NOT NULL, step_count INTEGER NOT NULL, step_duration INTEGER NOT NULL,
     status INTEGER NOT NULL, received_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS progress_totals(
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    step_name TEXT NOT NULL, status INTEGER NOT NULL,
+    step_count INTEGER NOT NULL, step_duration INTEGER NOT NULL, updated_at INTEGER NOT NULL,
+    PRIMARY KEY(player_id, step_name, status));
 CREATE TABLE IF NOT EXISTS performance(
     id INTEGER PRIMARY KEY,
     game_id INTEGER NOT NULL REFERENCES games(id),
@@ -92,6 +97,16 @@ GmStore::GmStore(const std::filesystem::path& path) : db_(path) {
     db_.Exec("PRAGMA synchronous=NORMAL");
     db_.Exec("PRAGMA foreign_keys=ON");
     db_.Exec(kSchema);
+    // Stores made before the totals existed: add up the records they already hold, once.
+    Transaction transaction(db_);
+    if (!db_.Prepare("SELECT 1 FROM meta WHERE key = 'progress_totals_filled'").Step()) {
+        db_.Exec(
+            "INSERT OR IGNORE INTO progress_totals(player_id, step_name, status, step_count, step_duration,"
+            " updated_at) SELECT player_id, step_name, status, SUM(step_count), SUM(step_duration),"
+            " MAX(received_at) FROM progress GROUP BY player_id, step_name, status");
+        db_.Exec("INSERT INTO meta(key, value) VALUES('progress_totals_filled', 1)");
+    }
+    transaction.Commit();
 }
 
 std::optional<int64_t> GmStore::DevGameId() {
@@ -217,6 +232,12 @@ void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& r
     Statement insert = db_.Prepare(
         "INSERT INTO progress(player_id, step_name, step_count, step_duration, status, received_at)"
         " VALUES(?, ?, ?, ?, ?, ?)");
+    // The client sends records already merged per step and result; the totals keep adding them up.
+    Statement total = db_.Prepare(
+        "INSERT INTO progress_totals(player_id, step_name, status, step_count, step_duration, updated_at)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(player_id, step_name, status) DO UPDATE SET"
+        " step_count = step_count + excluded.step_count,"
+        " step_duration = step_duration + excluded.step_duration, updated_at = excluded.updated_at");
     int64_t now = NowMs();
     for (const ProgressRecord& record : records) {
         insert.Bind(1, playerId)
@@ -227,8 +248,24 @@ void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& r
             .Bind(6, now)
             .Run();
         insert.Reset();
+        total.Bind(1, playerId)
+            .Bind(2, std::string_view(record.stepName))
+            .Bind(3, record.status)
+            .Bind(4, record.stepCount)
+            .Bind(5, record.stepDuration)
+            .Bind(6, now)
+            .Run();
+        total.Reset();
     }
+    Touch(playerId, now);
     transaction.Commit();
+}
+
+void GmStore::Touch(int64_t playerId, int64_t nowMs) {
+    db_.Prepare("UPDATE players SET last_seen_at = MAX(last_seen_at, ?) WHERE id = ?")
+        .Bind(1, nowMs)
+        .Bind(2, playerId)
+        .Run();
 }
 
 void GmStore::AddPerformance(int64_t gameId, const PerformanceReport& report) {
@@ -306,6 +343,8 @@ void GmStore::SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup)
 
 void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters) {
     std::lock_guard lock(mutex_);
+    Transaction transaction(db_);
+    int64_t now = NowMs();
     db_.Prepare(
            "INSERT INTO legacy_sessions(player_id, duration, rewarded_watched, interstitial_watched,"
            " banner_watched, received_at) VALUES(?, ?, ?, ?, ?, ?)")
@@ -314,8 +353,10 @@ void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters
         .Bind(3, counters.rewardedWatched)
         .Bind(4, counters.interstitialWatched)
         .Bind(5, counters.bannerWatched)
-        .Bind(6, NowMs())
+        .Bind(6, now)
         .Run();
+    Touch(playerId, now);
+    transaction.Commit();
 }
 
 void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vector<SessionEntry>& entries) {
@@ -335,6 +376,7 @@ void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vec
             .Run();
         insert.Reset();
     }
+    Touch(playerId, now);
     transaction.Commit();
 }
 
@@ -353,6 +395,72 @@ int64_t GmStore::ConfirmSessionKeys(int64_t gameId, const std::vector<std::strin
     }
     transaction.Commit();
     return known;
+}
+
+std::vector<ProgressTotal> GmStore::ProgressTotals(int64_t playerId) {
+    std::lock_guard lock(mutex_);
+    Statement select = db_.Prepare(
+        "SELECT step_name, status, step_count, step_duration FROM progress_totals WHERE player_id = ?"
+        " ORDER BY step_name, status");
+    select.Bind(1, playerId);
+    std::vector<ProgressTotal> out;
+    while (select.Step())
+        out.push_back({select.ColumnText(0), select.ColumnInt(1), select.ColumnInt(2), select.ColumnInt(3)});
+    return out;
+}
+
+std::vector<StoredSessionEntry> GmStore::SessionEntries(int64_t playerId) {
+    std::lock_guard lock(mutex_);
+    Statement select = db_.Prepare(
+        "SELECT entry_key, duration, impression_data, confirmed_at IS NOT NULL FROM session_entries"
+        " WHERE player_id = ? ORDER BY received_at, entry_key");
+    select.Bind(1, playerId);
+    std::vector<StoredSessionEntry> out;
+    while (select.Step())
+        out.push_back(
+            {{select.ColumnText(0), select.ColumnInt(1), select.ColumnText(2)}, select.ColumnInt(3) != 0});
+    return out;
+}
+
+std::vector<PlayerSummary> GmStore::PlayerSummaries() {
+    std::lock_guard lock(mutex_);
+    // Level steps are named "L" and the level; the other steps (the game start) are not levels.
+    Statement select = db_.Prepare(R"sql(
+SELECT p.id, p.game_id, p.device_id, p.created_at, p.last_seen_at,
+  (SELECT COALESCE(SUM(step_count), 0) FROM progress_totals t
+     WHERE t.player_id = p.id AND t.status = 1 AND t.step_name GLOB 'L[0-9]*'),
+  (SELECT COALESCE(SUM(step_count), 0) FROM progress_totals t
+     WHERE t.player_id = p.id AND t.status = 0 AND t.step_name GLOB 'L[0-9]*'),
+  (SELECT COALESCE(SUM(step_duration), 0) FROM progress_totals t
+     WHERE t.player_id = p.id AND t.step_name GLOB 'L[0-9]*'),
+  (SELECT COUNT(*) FROM session_entries s WHERE s.player_id = p.id)
+    + (SELECT COUNT(*) FROM legacy_sessions l WHERE l.player_id = p.id),
+  (SELECT COALESCE(SUM(duration), 0) FROM session_entries s WHERE s.player_id = p.id)
+    + (SELECT COALESCE(SUM(duration), 0) FROM legacy_sessions l WHERE l.player_id = p.id),
+  (SELECT COUNT(*) FROM payments y WHERE y.player_id = p.id),
+  p.ab_test_id, p.ab_test_group, p.advertiser_id IS NOT NULL, p.push_token IS NOT NULL
+FROM players p ORDER BY p.game_id, p.id)sql");
+    std::vector<PlayerSummary> out;
+    while (select.Step()) {
+        PlayerSummary s;
+        s.playerId = select.ColumnInt(0);
+        s.gameId = select.ColumnInt(1);
+        s.deviceId = select.ColumnText(2);
+        s.firstSeenMs = select.ColumnInt(3);
+        s.lastSeenMs = select.ColumnInt(4);
+        s.levelsWon = select.ColumnInt(5);
+        s.levelsLost = select.ColumnInt(6);
+        s.levelSeconds = select.ColumnInt(7);
+        s.sessions = select.ColumnInt(8);
+        s.playSeconds = select.ColumnInt(9);
+        s.payments = select.ColumnInt(10);
+        s.abTestId = select.ColumnInt(11);
+        s.abTestGroup = select.ColumnInt(12);
+        s.hasAdvertiserId = select.ColumnInt(13) != 0;
+        s.hasPushToken = select.ColumnInt(14) != 0;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 }  // namespace gmserver

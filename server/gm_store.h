@@ -79,6 +79,40 @@ struct SessionEntry {
     std::string impressionData;
 };
 
+/// A player's progress records added up per step and result.
+struct ProgressTotal {
+    std::string stepName;
+    int64_t status = 0;
+    int64_t stepCount = 0;
+    int64_t stepDuration = 0;
+};
+
+struct StoredSessionEntry {
+    SessionEntry entry;
+    bool confirmed = false;
+};
+
+/// One line of `gm-server --report`.
+struct PlayerSummary {
+    int64_t playerId = 0;
+    int64_t gameId = 0;
+    std::string deviceId;
+    int64_t firstSeenMs = 0;
+    int64_t lastSeenMs = 0;
+    int64_t levelsWon = 0;
+    int64_t levelsLost = 0;
+    /// Seconds spent in level steps.
+    int64_t levelSeconds = 0;
+    int64_t sessions = 0;
+    /// Play time the session reports carried.
+    int64_t playSeconds = 0;
+    int64_t payments = 0;
+    int64_t abTestId = 0;
+    int64_t abTestGroup = 0;
+    bool hasAdvertiserId = false;
+    bool hasPushToken = false;
+};
+
 class GmStore {
 public:
     /// Opens or creates the database (write-ahead log on) and brings its tables up to date.
@@ -110,7 +144,15 @@ public:
     /// Marks the game's entries with these keys confirmed; returns how many of the keys were known.
     int64_t ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys);
 
+    std::vector<ProgressTotal> ProgressTotals(int64_t playerId);
+    std::vector<StoredSessionEntry> SessionEntries(int64_t playerId);
+    /// Every player of every game, in id order.
+    std::vector<PlayerSummary> PlayerSummaries();
+
 private:
+    /// The player reported something now (the mutex is held).
+    void Touch(int64_t playerId, int64_t nowMs);
+
     std::mutex mutex_;
     SqliteDb db_;
 };

@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
 #include "server/gm_server.h"
+#include "server/gm_store.h"
+#include "server/report.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Local GM server: answers the game's /tracker requests over HTTPS on 127.0.0.1."};
@@ -22,7 +25,24 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     bool quiet = false;
     app.add_flag("--quiet", quiet, "Log start-up and failures only, not every request");
+    bool report = false;
+    app.add_flag("--report", report, "Print a summary per player from the data folder's store, then exit");
     CLI11_PARSE(app, argc, argv);
+    if (report) {
+        try {
+            std::filesystem::path store = std::filesystem::path(dataDir) / "gm.sqlite";
+            if (!std::filesystem::exists(store)) {
+                fmt::print(stderr, "gm-server: no store in {}\n", dataDir);
+                return 1;
+            }
+            gmserver::GmStore gm(store);
+            fmt::print("{}", gmserver::FormatReport(gm.PlayerSummaries()));
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "gm-server: cannot read the store: {}\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     options.dataDir = dataDir;
     options.log = [quiet](std::string_view line) {
         if (quiet && (line.starts_with("POST ") || line.starts_with("GET "))) return;

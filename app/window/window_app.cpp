@@ -11,6 +11,7 @@
 #include "app/window/debug_view.h"
 #include "app/window/render_scale.h"
 #include "app/window/scene_renderer.h"
+#include "app/window/skinned_renderer.h"
 #include "app/window/ui_renderer.h"
 #include "engine/core/log.h"
 #include "engine/render/input.h"
@@ -43,6 +44,7 @@ void WindowApp::Shutdown() {
     renderScale_.reset();
     ui_.reset();
     scene_.reset();
+    skinned_.reset();
     if (gl_) SDL_GL_DeleteContext(gl_);
     gl_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -93,13 +95,16 @@ bool WindowApp::Open(std::string& error) {
     SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
 
     scene_ = std::make_unique<SceneRenderer>();
+    skinned_ = std::make_unique<SkinnedRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     renderScale_ = std::make_unique<RenderScale>();
     debug_ = std::make_unique<DebugView>();
     debug_->SetEnabled(options_.debugView);
-    if (!scene_->Init(error) || !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) ||
-        !renderScale_->Init(error) || !debug_->Init(error))
+    if (!scene_->Init(error) || !skinned_->Init(error) ||
+        !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) || !renderScale_->Init(error) ||
+        !debug_->Init(error))
         return false;
+    scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
     InstallDisplayApplier();
 
     UpdateScreen();
@@ -277,7 +282,21 @@ void WindowApp::Handle(const SDL_Event& e) {
                 case SDLK_F3:
                     if (e.type == SDL_KEYDOWN && debug_) debug_->Toggle();
                     break;
+                case SDLK_LEFT:
+                    key = engine::KeyCode::Left;
+                    break;
+                case SDLK_RIGHT:
+                    key = engine::KeyCode::Right;
+                    break;
+                case SDLK_UP:
+                    key = engine::KeyCode::Up;
+                    break;
+                case SDLK_DOWN:
+                    key = engine::KeyCode::Down;
+                    break;
                 default:
+                    if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z)
+                        key = engine::KeyCode(int(engine::KeyCode::A) + (e.key.keysym.sym - SDLK_a));
                     break;
             }
             if (key) (e.type == SDL_KEYDOWN ? engine::Input::QueueKeyDown : engine::Input::QueueKeyUp)(*key);

@@ -20,6 +20,7 @@ namespace bumpa::window {
 class DebugView;
 class RenderScale;
 class SceneRenderer;
+class SkinnedRenderer;
 class UiRenderer;
 
 /// Builds the first scene once the window and the runtime exist.
@@ -94,6 +95,7 @@ private:
     std::vector<int64_t> fingers_;  // SDL finger ids by pointer index
     std::unique_ptr<engine::Runtime> runtime_;
     std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<SkinnedRenderer> skinned_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<RenderScale> renderScale_;
     std::unique_ptr<DebugView> debug_;

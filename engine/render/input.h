@@ -10,7 +10,46 @@
 
 namespace engine {
 
-enum class KeyCode { Escape = 0, Space, Return, KeypadPlus, KeypadMinus, Backquote, F1 };
+// Letters follow the alphabet from A, so a window can map its letter keys by offset.
+enum class KeyCode {
+    Escape = 0,
+    Space,
+    Return,
+    KeypadPlus,
+    KeypadMinus,
+    Backquote,
+    F1,
+    Left,
+    Right,
+    Up,
+    Down,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+};
 
 class Input {
 public:

@@ -94,4 +94,20 @@ std::string DeviceUtility::GetDeviceUniqueId() {
     return id;
 }
 
+namespace {
+std::function<DeviceUtility::AdvertisingIdAnswer()>& AdvertisingIdSource() {
+    static std::function<DeviceUtility::AdvertisingIdAnswer()> source;
+    return source;
+}
+}  // namespace
+
+DeviceUtility::AdvertisingIdAnswer DeviceUtility::RequestAdvertisingId() {
+    if (AdvertisingIdSource()) return AdvertisingIdSource()();
+    return {"00000000-0000-0000-0000-000000000000", false, ""};
+}
+
+void DeviceUtility::SetAdvertisingIdSource(std::function<AdvertisingIdAnswer()> source) {
+    AdvertisingIdSource() = std::move(source);
+}
+
 }  // namespace KestroUtils

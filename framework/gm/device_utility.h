@@ -1,6 +1,7 @@
 #pragma once
 // What the GM client reports about the device. On the desktop the model and the operating system come
 // from uname, and the device id is a random id made once per installation and kept in the preferences.
+#include <functional>
 #include <string>
 
 namespace KestroUtils {
@@ -19,6 +20,18 @@ public:
     static std::string GetSystemLanguage();
     /// A fresh random version-4 UUID in lower-case hex.
     static std::string NewRandomId();
+
+    /// The platform's answer to the advertising-id request.
+    struct AdvertisingIdAnswer {
+        std::string advertisingId;
+        bool trackingEnabled = false;
+        std::string error;
+    };
+    /// The desktop has no advertising id: its answer is the all-zero id of a user who does not allow
+    /// tracking. A platform layer (or a test) can answer instead through SetAdvertisingIdSource.
+    static AdvertisingIdAnswer RequestAdvertisingId();
+    /// An empty source restores the desktop's answer.
+    static void SetAdvertisingIdSource(std::function<AdvertisingIdAnswer()> source);
 };
 
 }  // namespace KestroUtils

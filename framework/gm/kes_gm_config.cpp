@@ -52,8 +52,8 @@ KesGmConfig::KesGmConfig(int gameId, std::string secretKey)
         Preferences::SetInt(IsFirstSessionKey, 0);
         SetInitialLaunchTime(DateTimeExtensions::UtcNow());
     }
-    // The desktop has no advertising id: its answer is the one of a user who does not allow tracking.
-    OnAdvertisingIdReceived(NoAdvertisingId, false, "");
+    auto answer = KestroUtils::DeviceUtility::RequestAdvertisingId();
+    OnAdvertisingIdReceived(answer.advertisingId, answer.trackingEnabled, answer.error);
 }
 
 int KesGmConfig::PlatformId() const {

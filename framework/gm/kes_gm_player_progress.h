@@ -1,53 +1,99 @@
 #pragma once
-// Level progress records reported to the GM server; KesGm::PlayerProgress. Each level is a step named "L"
-// and the level in three digits (L001, L002, ...); the tracker keeps its own level counter under
-// "gmProgressLevel", which moves on when a level is won (status 1) or counted anyway (status 2).
-//
-// For now the steps are only kept and the counter moves; the records are not yet sent.
-#include <set>
+// Level progress reported to the GM server; KesGm::PlayerProgress. Each level is a step named "L" and the
+// level in three digits (L001, L002, ...); the tracker keeps its own level counter under
+// "gmProgressLevel", which moves on when a level is won (status 1) or counted anyway (status 2). A stopped
+// step becomes a record merged with the unsent ones of the same step and result and sent; records the
+// server has not accepted stay in the preference store and are sent again, at the latest every 10 s of
+// real time and at the next launch. With persistent progress the running steps survive a restart too.
 #include <string>
+#include <vector>
 
+#include "engine/core/event.h"
+#include "engine/routines/routine.h"
+#include "framework/gm/models/player_progress.h"
 #include "framework/utils/kes_log.h"
+#include "framework/utils/serializable_dictionary.h"
 
 namespace KestroGM {
 
 class KesGmPlayerProgress {
 public:
+    using ProgressDictionary =
+        KestroUtils::SerializableDictionary::SerializableDictionary<std::string, PlayerProgress>;
+
+    struct PlayerProgressCollection {
+        std::vector<PlayerProgress> ProgressList;
+        /// {"ProgressList":[{"stepName":...,"stepCount":...,"stepDuration":...,"status":...},...]}
+        std::string ToJson() const;
+    };
+
     static constexpr const char* PlayerProgressKey = "gmPlayerProgress";
     static constexpr const char* NonFinalizedPlayerProgressKey = "gmNonFinalizedPlayerProgress";
     static constexpr const char* RetryCoroutineKey = "gmRetrySendProgress";
     static constexpr const char* SendCoroutineKey = "gmSendProgress";
     static constexpr const char* GameStartKey = "gmProgressGameStart";
     static constexpr const char* ProgressLevel = "gmProgressLevel";
+    static constexpr const char* GameStartStepName = "GameStart";
     static constexpr float RetryInterval = 10.0f;
+    static constexpr int RequestTimeoutInSeconds = 30;
 
-    explicit KesGmPlayerProgress(bool isPersistent) : _isPersistent(isPersistent) {}
+    explicit KesGmPlayerProgress(bool persistentProgressEnabled);
+    ~KesGmPlayerProgress() = default;
+    KesGmPlayerProgress(const KesGmPlayerProgress&) = delete;
+    KesGmPlayerProgress& operator=(const KesGmPlayerProgress&) = delete;
 
     /// Starts the step of the stored level counter.
     void StartProgress();
     /// Starts the step "L" + level in three digits; a level below 1 is refused (logged).
     void StartProgress(int level);
+    void PauseProgress();
+    void PauseProgress(int level);
+    void ResumeProgress();
+    void ResumeProgress(int level);
     /// Stops the step of the stored level counter: status 0 failed, 1 succeeded, 2 failed but counted.
     void StopProgress(int status);
     void StopProgress(int level, int status);
 
+    /// Sends every finished record not yet accepted (one send at a time).
+    void SendProgress();
+    /// What the boot controller's pause and focus events do.
+    void PauseAll();
+    void ResumeAll();
+
     /// The tracker's level counter, 1 until a level was won.
     int Level() const;
-    /// Whether the step of this name runs.
-    bool IsRunning(const std::string& stepName) const { return _running.count(stepName) > 0; }
     /// "L" + the level in at least three digits.
     static std::string StepName(int level);
-
+    bool IsRunning(const std::string& stepName) const;
     bool IsPersistent() const { return _isPersistent; }
+    const ProgressDictionary& RunningSteps() const { return _nonFinalizedProgressDictionary; }
+    const ProgressDictionary& FinalizedRecords() const { return _finalizedPlayerProgressDictionary; }
+    const std::vector<PlayerProgress>& WaitingRecords() const { return _waitingToBeSentProgressList; }
+
     KestroLog::KesLog Log{"KesGm", KestroLog::DebugLevels::Debug};
 
 private:
+    static KesGmPlayerProgress* Current();
+    engine::Routine SendProgressRoutine(std::string collectionJson);
     void StartStep(const std::string& name);
     void StopStep(const std::string& name, int status);
+    PlayerProgress* FindRunning(const std::string& name, const char* prefix);
+    void SendRecord(const PlayerProgress& record);
+    static void MergeInto(ProgressDictionary& dictionary, const PlayerProgress& record);
+    /// Writes what is not yet accepted (the records in flight and those waiting behind them) to the store.
+    void StoreFinalized();
+    void StoreRunning();
+    bool GameStartTracked() const;
 
+    ProgressDictionary _nonFinalizedProgressDictionary;
+    ProgressDictionary _finalizedPlayerProgressDictionary;
+    std::vector<PlayerProgress> _waitingToBeSentProgressList;
     bool _isTrackProgressActive = false;
     bool _isPersistent = false;
-    std::set<std::string> _running;
+    bool _sendAfterInitializedRegistered = false;
+    PlayerProgressCollection _playerProgressCollection;
+    engine::ScopedConnection _pauseConnection;
+    engine::ScopedConnection _focusConnection;
 };
 
 }  // namespace KestroGM

@@ -37,6 +37,25 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     }
 }
 
+TEST(AppOptions, TheViewerTakesABodyAPoseAndALevel) {
+    app::AppOptions o;
+    EXPECT_EQ(Parse({"--viewer", "Ken", "--pose", "Run", "--level", "4"}, o), std::nullopt);
+    ASSERT_TRUE(o.viewer);
+    EXPECT_EQ(o.viewer->body, "Ken");
+    EXPECT_EQ(o.viewer->pose, "Run");
+    EXPECT_EQ(o.viewer->level, 4);
+    app::AppOptions plain;
+    EXPECT_EQ(Parse({"--headless"}, plain), std::nullopt);
+    EXPECT_FALSE(plain.viewer);
+    for (auto bad : std::vector<std::vector<std::string>>{{"--viewer", "Bob"},
+                                                          {"--viewer", "Gigi", "--level", "5"},
+                                                          {"--pose", "Run"},
+                                                          {"--level", "2"}}) {
+        app::AppOptions b;
+        EXPECT_EQ(Parse(bad, b), 2) << bad[0] << " " << bad[1];
+    }
+}
+
 // Each bad value gets one short line naming the option, then the --help hint, and exit code 2.
 TEST(AppOptions, OutOfRangeValuesGetAOneLineErrorAndCode2) {
     struct Case {

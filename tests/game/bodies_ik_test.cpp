@@ -69,6 +69,28 @@ TEST_F(BodyIkTest, SwitchedOffOrMissingLimbsAreLeftToTheAnimation) {
               0.1f);
 }
 
+TEST_F(BodyIkTest, ActiveRotationOffsetsTurnTheirBonesInEachPass) {
+    auto* o = Spawn("Characters/Ken");
+    auto* ik = o->GetComponentInChildren<PolyIk>();
+    auto* animator = ik->GetComponent<engine::Animator>();
+    auto* spine = animator->GetBoneTransform(engine::HumanBodyBones::Spine);
+    ik->rotationOffsets = {{engine::HumanBodyBones::Spine, {0, 30, 0}, true},
+                           {engine::HumanBodyBones::Neck, {40, 0, 0}, false}};
+    auto* neck = animator->GetBoneTransform(engine::HumanBodyBones::Neck);
+    Step();
+    engine::Quaternion neckBefore = neck->LocalRotation();
+    // The pass puts the inverse of the animated rotation, then the offset: compare with the animator alone.
+    ik->rotationOffsets[0].active = false;
+    Step();
+    engine::Quaternion animated = spine->LocalRotation();
+    ik->rotationOffsets[0].active = true;
+    Step();
+    engine::Quaternion expected = (animated.Inverse() * engine::Quaternion::Euler({0, 30, 0})).Normalized();
+    EXPECT_NEAR(std::abs(engine::Quaternion::Dot(spine->LocalRotation(), expected)), 1.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(engine::Quaternion::Dot(neck->LocalRotation(), neckBefore)), 1.0f, 1e-3f)
+        << "an inactive offset leaves its bone alone";
+}
+
 TEST_F(BodyIkTest, SwapIkPointsExchangesOncePerChangeOfPose) {
     auto* o = Spawn("Characters/Girl");
     auto* swap = o->GetComponent<IkSwapBehaviour>();

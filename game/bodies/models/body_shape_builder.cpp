@@ -69,10 +69,9 @@ BodyShapeBuilder::Range BodyShapeBuilder::Ellipsoid(Vector3 center, Vector3 radi
     for (uint32_t r = 0; r < uint32_t(rings); ++r)
         for (uint32_t s = 0; s < uint32_t(segments); ++s) {
             uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
-            for (auto tri : {std::array<uint32_t, 3>{a, c, b}, std::array<uint32_t, 3>{b, c, d}}) {
-                if (cut && cut((dirs[tri[0]] + dirs[tri[1]] + dirs[tri[2]]).Normalized())) continue;
-                m.indices.insert(m.indices.end(), {base + tri[0], base + tri[1], base + tri[2]});
-            }
+            // Whole quads are cut, so an edge along a ring stays straight.
+            if (cut && cut((dirs[a] + dirs[b] + dirs[c] + dirs[d]).Normalized())) continue;
+            m.indices.insert(m.indices.end(), {base + a, base + c, base + b, base + b, base + c, base + d});
         }
     return {base, uint32_t(m.vertices.size())};
 }

@@ -14,7 +14,7 @@ using H = engine::HumanBodyBones;
 namespace {
 
 // The bottom grows backwards and outwards about a point near the front of each cheek.
-constexpr float kButtGrowth = 2.6f;
+constexpr float kButtGrowth = 2.35f;
 Vector3 CheekAnchor(const BodyShapeBuilder& b, const char* hip) {
     return b.Joint(hip) + Vector3{0, 0.03f, 0.08f};
 }
@@ -97,7 +97,7 @@ SkinnedMesh Cloth(Skeleton& s) {
 
 SkinnedMesh Top(Skeleton& s) {
     BodyShapeBuilder b(s);
-    auto body = b.Ellipsoid({0, 1.2f, 0.005f}, {0.215f, 0.215f, 0.17f}, 10, 18);
+    auto body = b.Ellipsoid({0, 1.21f, 0.005f}, {0.215f, 0.235f, 0.17f}, 10, 18);
     b.Bind(body, {b.Segment(H::Spine, H::Chest), b.Segment(H::Chest, H::Neck), b.Segment(H::Hips, H::Spine)});
     AddSleeves(b, 0.078f, 0.11f);
     return b.Finish();

@@ -61,12 +61,12 @@ void AddShoes(BodyShapeBuilder& b, Vector3 radii) {
 engine::SkinnedMesh Hair(engine::Skeleton& s, HairStyle style) {
     BodyShapeBuilder b(s);
     Vector3 head = HeadCenter(b);
-    // The cap leaves the face open; the bob and the short cut also stop above the neck.
-    float low = style == HairStyle::Long || style == HairStyle::Bob ? -0.55f : -0.25f;
-    auto face = [low](Vector3 d) { return d.y < low || (d.z > 0.15f && d.y < 0.42f); };
+    // The cap sits back on the head, so the face shows in front of it; its lower edge is one ring, clean.
+    float low = style == HairStyle::Long || style == HairStyle::Bob ? -0.55f : -0.3f;
+    auto below = [low](Vector3 d) { return d.y < low; };
     Vector3 capRadii =
-        style == HairStyle::Short ? Vector3{0.345f, 0.325f, 0.335f} : Vector3{0.355f, 0.335f, 0.35f};
-    b.Ellipsoid(head + Vector3{0, 0.035f, -0.02f}, capRadii, 12, 18, face);
+        style == HairStyle::Short ? Vector3{0.345f, 0.33f, 0.335f} : Vector3{0.36f, 0.34f, 0.34f};
+    b.Ellipsoid(head + Vector3{0, 0.07f, -0.07f}, capRadii, 14, 20, below);
     if (style != HairStyle::Short)
         b.Ellipsoid(head + Vector3{0.03f, 0.2f, 0.2f}, {0.27f, 0.1f, 0.13f}, 6, 12);  // bangs
     else
