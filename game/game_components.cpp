@@ -22,11 +22,17 @@
 #include "game/input/input_controller.h"
 #include "game/input/tutorial_base.h"
 #include "game/input/tutorial_controller.h"
+#include "game/level_objects/barrier_behaviour.h"
 #include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/collectables.h"
 #include "game/level_objects/collision_detector.h"
+#include "game/level_objects/color_set_changer.h"
+#include "game/level_objects/plates_ball_behaviour.h"
+#include "game/level_objects/spawn_controller.h"
 #include "game/level_objects/spawn_point_behaviour.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/confetti_behaviour.h"
+#include "game/ui/country_flags_container.h"
 #include "game/ui/currency_element.h"
 #include "game/ui/floating_text_behaviour.h"
 #include "game/ui/game_over_panel.h"
@@ -34,6 +40,7 @@
 #include "game/ui/in_game_panel.h"
 #include "game/ui/indicator_behaviour.h"
 #include "game/ui/kes_button.h"
+#include "game/ui/leaderboard_database.h"
 #include "game/ui/loading_panel.h"
 #include "game/ui/moving_coin_animator.h"
 #include "game/ui/success_words_element.h"
@@ -66,7 +73,15 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Characters::CharacterSpawner>();
     ComponentRegistry::Register<Characters::CharacterHolderController>();
     ComponentRegistry::Register<LevelObjects::SpawnPointBehaviour>();
-    ComponentRegistry::Register<LevelObjects::BaseInteractableBehaviour>();
+    ComponentRegistry::Register<LevelObjects::HamburgerBehaviour>();
+    ComponentRegistry::Register<LevelObjects::PizzaBehaviour>();
+    ComponentRegistry::Register<LevelObjects::BroccoliBehaviour>();
+    ComponentRegistry::Register<LevelObjects::CarrotBehaviour>();
+    ComponentRegistry::Register<LevelObjects::WallBehaviour>();
+    ComponentRegistry::Register<LevelObjects::PlatesBallBehaviour>();
+    ComponentRegistry::Register<LevelObjects::BarrierBehaviour>();
+    ComponentRegistry::Register<LevelObjects::ColorSetChanger>();
+    ComponentRegistry::Register<LevelObjects::SpawnController>();
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
     ComponentRegistry::Register<UI::GameOverPanel>();
@@ -84,6 +99,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Ad::AdsNotReadyOverlay>();
     ComponentRegistry::Register<Ad::AdUiController>();
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
+    ComponentRegistry::Register<Models::Leaderboards::CountryFlagsContainer>();
+    ComponentRegistry::Register<CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase>();
     ComponentRegistry::Register<UI::SuccessWordsElement>();
     ComponentRegistry::Register<UI::FloatingTextBehaviour>();
     ComponentRegistry::Register<UI::IndicatorBehaviour>();

@@ -7,6 +7,9 @@
 #include "engine/resources/resources.h"
 #include "framework/navigation/nav.h"
 #include "framework/routines/coroutine_controller.h"
+#include "game/characters/character_controller.h"
+#include "game/characters/character_spawner.h"
+#include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/game_content_types.h"
 #include "game/flow/level_behaviour.h"
 #include "game/input/tutorial_controller.h"
@@ -36,9 +39,20 @@ LevelBehaviour* InGameController::GetLevelToLoad(int playerLevel) {
     const std::string& name = _levelList[LevelIndex(playerLevel, static_cast<int>(_levelList.size()))];
     std::string path = kLevelPathPrefix + name;
     LevelBehaviour* level = engine::Resources::Load<LevelBehaviour>(path);
-    if (!level)
+    if (!level) {
         engine::Log::Error("InGameController: the level '" + name + "' of player level " +
                            std::to_string(playerLevel) + " has no usable resource at '" + path + "'");
+        return nullptr;
+    }
+    // Only eliminations end a match, so a level without enemies could never end.
+    if (dynamic_cast<Behaviours::BumpaLevelBehaviour*>(level)) {
+        auto* spawner = level->GetComponent<Characters::CharacterSpawner>();
+        if (!spawner || spawner->SpawnPointCount() == 0) {
+            engine::Log::Error("InGameController: " + path +
+                               ".json has no enemy spawn point; the level is refused");
+            return nullptr;
+        }
+    }
     return level;
 }
 

@@ -6,11 +6,13 @@
 
 namespace Game::Scripts::Controllers {
 
+using Characters::CharacterController;
+
 void MatchController::Configure(engine::Archive& a) {
     a.Field("_spawner", _spawner);
 }
 
-Characters::CharacterController* MatchController::Player() const {
+CharacterController* MatchController::Player() const {
     return _player.Get();
 }
 
@@ -18,14 +20,30 @@ void MatchController::Initialize(int enemiesCount) {
     _enemiesCount = enemiesCount;
     _matchEnded = false;
     _matchStarted = false;
-    if (Characters::CharacterSpawner* spawner = _spawner.Get()) {
-        _player = spawner->CreatePlayer();
-        _enemies.clear();
-        for (auto* e : spawner->CreateEnemies(_enemiesCount)) _enemies.emplace_back(e);
+    PrepareCompetitors();
+    if (CharacterController* player = _player.Get()) player->Initialize();
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get()) e->Initialize();
+    RegisterEvents();
+}
+
+void MatchController::PrepareCompetitors() {
+    _player.Reset();
+    _enemyRefs.clear();
+    Characters::CharacterSpawner* spawner = _spawner.Get();
+    if (!spawner) {
+        engine::Log::Error("The match of '" + Name() + "' has no CharacterSpawner");
+        return;
     }
-    if (Characters::CharacterController* player = _player.Get()) player->Initialize();
-    for (auto& enemy : _enemies)
-        if (Characters::CharacterController* e = enemy.Get()) e->Initialize();
+    _player = spawner->CreatePlayer();
+    for (CharacterController* e : spawner->CreateEnemies(_enemiesCount)) _enemyRefs.emplace_back(e);
+}
+
+std::vector<CharacterController*> MatchController::ActiveEnemies() const {
+    std::vector<CharacterController*> out;
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get(); e && !e->IsEliminated()) out.push_back(e);
+    return out;
 }
 
 void MatchController::StartMatch() {
@@ -42,12 +60,38 @@ void MatchController::CompleteMatch(bool success) {
     engine::Log::Info("Match ended");
 }
 
+void MatchController::OnPlayerEliminated(CharacterController* /*character*/) {
+    CompleteMatch(false);
+}
+
+void MatchController::OnEnemyEliminated(CharacterController* /*character*/) {
+    if (ActiveEnemies().empty()) CompleteMatch(true);
+}
+
 void MatchController::Dispose() {
-    if (Characters::CharacterController* player = _player.Get()) player->Dispose();
-    for (auto& enemy : _enemies)
-        if (Characters::CharacterController* e = enemy.Get()) e->Dispose();
-    _player.Reset();
-    _enemies.clear();
+    if (CharacterController* player = _player.Get()) player->Dispose();
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get()) e->Dispose();
+    UnregisterEvents();
+}
+
+void MatchController::RegisterEvents() {
+    if (CharacterController* player = _player.Get())
+        player->Eliminated.Add(this, &MatchController::OnPlayerEliminated);
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get())
+            e->Eliminated.Add(this, &MatchController::OnEnemyEliminated);
+    _registered = true;
+}
+
+void MatchController::UnregisterEvents() {
+    if (!_registered) return;
+    _registered = false;
+    if (CharacterController* player = _player.Get())
+        player->Eliminated.Remove(this, &MatchController::OnPlayerEliminated);
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get())
+            e->Eliminated.Remove(this, &MatchController::OnEnemyEliminated);
 }
 
 }  // namespace Game::Scripts::Controllers

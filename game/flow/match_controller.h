@@ -1,7 +1,7 @@
 #pragma once
-// The contest inside one level: creates the competitors, starts the match and reports its result.
-// The characters themselves come with their own classes; until a level's spawner can create them, the
-// match has no competitors and ends only when CompleteMatch is called.
+// The contest inside one level: creates the competitors, starts the match, watches eliminations and
+// reports the result. The match is won when every enemy is eliminated and lost when the player is;
+// whichever comes first decides, once.
 #include <vector>
 
 #include "engine/core/event.h"
@@ -23,6 +23,8 @@ public:
     /// True when every enemy was eliminated, false when the player was.
     static inline engine::Event<bool> MatchEnded;
 
+    /// Creates the player and up to `enemiesCount` enemies (one per enemy spawn point), initializes
+    /// them (the player first, so it hears the match events first) and watches their eliminations.
     void Initialize(int enemiesCount);
     /// Once; later calls do nothing.
     void StartMatch();
@@ -32,19 +34,30 @@ public:
 
     /// The player's character, or none when the level could not create one.
     Characters::CharacterController* Player() const;
-    const std::vector<engine::Ref<Characters::CharacterController>>& Enemies() const { return _enemies; }
+    /// The enemies in spawn-point order.
+    const std::vector<engine::Ref<Characters::CharacterController>>& Enemies() const { return _enemyRefs; }
+    /// A new list of the enemies not yet eliminated, in the order of Enemies.
+    std::vector<Characters::CharacterController*> ActiveEnemies() const;
     bool IsStarted() const { return _matchStarted; }
     bool IsEnded() const { return _matchEnded; }
 
     void Configure(engine::Archive& a) override;
+    void OnDestroy() override { UnregisterEvents(); }
 
 private:
+    void PrepareCompetitors();
+    void RegisterEvents();
+    void UnregisterEvents();
+    void OnPlayerEliminated(Characters::CharacterController* character);
+    void OnEnemyEliminated(Characters::CharacterController* character);
+
     engine::Ref<Characters::CharacterSpawner> _spawner;
     engine::Ref<Characters::CharacterController> _player;
-    std::vector<engine::Ref<Characters::CharacterController>> _enemies;
+    std::vector<engine::Ref<Characters::CharacterController>> _enemyRefs;
     int _enemiesCount = 0;
     bool _matchEnded = false;
     bool _matchStarted = false;
+    bool _registered = false;
 };
 
 }  // namespace Game::Scripts::Controllers

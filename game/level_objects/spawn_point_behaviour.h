@@ -1,5 +1,7 @@
 #pragma once
-// A level's item spawn points and item kinds, authored with the level.
+// A level's item spawn points and item kinds, stored with the level. The authoring operations make the
+// stored data (counts from the kinds' shares, points scattered on the platform); the running game only
+// reads it.
 #include <vector>
 
 #include "engine/scene/archive.h"
@@ -55,6 +57,12 @@ public:
     float PlatformRadius() const { return _platformRadius; }
     int InteractableCount() const { return _interactableCount; }
 
+    /// Clears the points and sets each respawnable kind's Count from its share of the item count.
+    void Initialize();
+    /// Scatters InteractableCount new points on the platform; the first ones, as many as the first
+    /// connectable kind's share, take connectable objects. False (logged) without a connectable kind.
+    bool CreateSpawnPoints();
+
     void Configure(engine::Archive& a) override {
         a.Field("PoolingObjects", PoolingObjects)
             .Field("_platformRadius", _platformRadius)
@@ -63,6 +71,10 @@ public:
     }
 
 private:
+    void CalculateItemCount();
+    /// A new point object under this one at a random spot of the platform, at height 0.5.
+    engine::Transform* Create(bool isConnectable);
+
     float _platformRadius = 5;
     int _interactableCount = 0;
 };

@@ -103,7 +103,7 @@ TEST_F(GameSceneWindowTest, EachLevelShowsItsPlatformUnderItsOwnSkyWithTheLevelL
         int playerLevel;
         const char* sky;
         const char* label;
-    } cases[] = {{1, "#8FD3FF", "LEVEL 1"}, {2, "#FFB7A1", "LEVEL 2"}, {6, "#A9B9F5", "LEVEL 6"}};
+    } cases[] = {{1, "#8FD3FF", "LEVEL 1"}, {2, "#FFB7A1", "LEVEL 2"}, {13, "#8FD3FF", "LEVEL 13"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         app->ResetRuntime();

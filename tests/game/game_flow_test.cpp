@@ -7,6 +7,7 @@
 #include "engine/animation/animator_controller.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
+#include "engine/ui/sprite_atlas.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
@@ -301,17 +302,23 @@ protected:
                 for (auto& c : o["components"])
                     if (c["type"] == "InGameController") c["fields"]["_levelList"] = list;
         std::ofstream(assets / "Scenes/Game.json") << scene.dump(2);
+        // A level whose match could never end: nobody to eliminate.
+        nlohmann::json level = nlohmann::json::parse(std::ifstream(assets / "Levels/Level_Meadow.json"));
+        for (auto& c : level["components"])
+            if (c["type"] == "CharacterSpawner") c["fields"]["_spawnPoints"] = nlohmann::json::array();
+        std::ofstream(assets / "Levels/Level_NoRivals.json") << level.dump(2);
         engine::Resources::SetAssetsDirectory(assets);
     }
 };
 
-TEST_F(MissingLevelTest, AnEmptyListOrAMissingResourceIsNamedAndTheLoadingPanelStays) {
+TEST_F(MissingLevelTest, AnEmptyListAMissingResourceOrALevelWithoutEnemiesIsNamedAndTheLoadingPanelStays) {
     struct Case {
         nlohmann::json list;
         const char* expected;
     } cases[] = {
         {nlohmann::json::array(), "the level list is empty"},
         {{"Nowhere"}, "no resource at the path 'Levels/Level_Nowhere'"},
+        {{"NoRivals"}, "Levels/Level_NoRivals.json has no enemy spawn point"},
     };
     for (auto& c : cases) {
         UseLevelList(c.list);
@@ -364,17 +371,16 @@ TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
         if (entry.path().extension() != ".json") continue;
         std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
         if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
+        if (path.rfind("flags/", 0) == 0) {  // a sprite atlas's index, not a template
+            EXPECT_FALSE(engine::SpriteAtlas::Load(path).empty()) << path << "\n" << log.Dump();
+            continue;
+        }
         if (path.rfind("Animations/", 0) == 0) continue;  // clips, read by the controllers that name them
         if (path.rfind("Animators/", 0) == 0) {
             EXPECT_NE(engine::AnimatorController::Load(path), nullptr) << path << "\n" << log.Dump();
             continue;
         }
         EXPECT_NE(engine::Resources::Load(path), nullptr) << path << "\n" << log.Dump();
-    }
-    for (const char* name : {"Meadow", "Desert", "Glacier"}) {
-        auto* level = engine::Resources::Load<LevelBehaviour>(std::string("Levels/Level_") + name);
-        ASSERT_NE(level, nullptr) << name;
-        EXPECT_NE(level->GetComponent<MatchController>(), nullptr) << name;
     }
     EXPECT_FALSE(log.Contains(LogType::Error, "")) << log.Dump();
 }

@@ -1,0 +1,124 @@
+#include "engine/ui/sprite_atlas.h"
+
+#include <stb_image.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/resources/resources.h"
+#include "engine/ui/sprite.h"
+
+namespace engine {
+
+namespace {
+
+std::string_view Folder(std::string_view indexPath) {
+    size_t slash = indexPath.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : indexPath.substr(0, slash);
+}
+
+bool Fail(std::string_view indexPath, const std::string& why) {
+    Log::Error("Sprite atlas " + std::string(indexPath) + ": " + why);
+    return false;
+}
+
+// The picture is named like a resource, with its file extension, and stays inside the assets folder.
+bool PictureFile(const std::string& name, std::filesystem::path& file, std::string& error) {
+    std::filesystem::path rel(name);
+    bool climbs = false;
+    for (auto& part : rel) climbs |= part == "..";
+    if (name.empty() || rel.is_absolute() || climbs) {
+        error = "'" + name + "' is not a picture under the assets folder";
+        return false;
+    }
+    file = Resources::AssetsDirectory() / rel;
+    return true;
+}
+
+struct Rect {
+    int x, y, w, h;
+};
+
+bool ReadRect(const nlohmann::json& j, Rect& r) {
+    if (!j.is_array() || j.size() != 4) return false;
+    for (auto& v : j)
+        if (!v.is_number_integer()) return false;
+    r = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
+    return r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0;
+}
+
+}  // namespace
+
+std::string SpriteAtlas::SpriteName(std::string_view indexPath, std::string_view key) {
+    std::string_view folder = Folder(indexPath);
+    return folder.empty() ? std::string(key) : std::string(folder) + "/" + std::string(key);
+}
+
+std::vector<std::string> SpriteAtlas::Load(std::string_view indexPath) {
+    std::filesystem::path file;
+    std::string error;
+    if (!Resources::FindFile(indexPath, file, error))
+        return Fail(indexPath, error), std::vector<std::string>{};
+
+    nlohmann::json index;
+    try {
+        std::ifstream in(file);
+        index = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        Fail(indexPath, e.what());
+        return {};
+    }
+    if (!index.is_object() || !index.contains("image") || !index["image"].is_string() ||
+        !index.contains("sprites") || !index["sprites"].is_object()) {
+        Fail(indexPath, "expected {\"image\": \"...\", \"sprites\": {...}}");
+        return {};
+    }
+
+    std::vector<std::pair<std::string, Rect>> sprites;
+    for (auto& [key, value] : index["sprites"].items()) {
+        Rect r{};
+        if (key.empty() || !ReadRect(value, r)) {
+            Fail(indexPath, "sprite '" + key + "': expected [x, y, width, height] in pixels");
+            return {};
+        }
+        sprites.emplace_back(key, r);
+    }
+    std::vector<std::string> keys;
+    for (auto& [key, r] : sprites) keys.push_back(key);
+    if (!sprites.empty() && SpriteRegistry::Find(SpriteName(indexPath, sprites.front().first))) return keys;
+
+    std::filesystem::path picture;
+    if (!PictureFile(index["image"].get<std::string>(), picture, error)) {
+        Fail(indexPath, error);
+        return {};
+    }
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(picture.string().c_str(), &w, &h, &n, 4);
+    if (!pixels) {
+        Fail(indexPath, "cannot read the picture " + index["image"].get<std::string>());
+        return {};
+    }
+    for (auto& [key, r] : sprites) {
+        if (r.x + r.w > w || r.y + r.h > h) {
+            stbi_image_free(pixels);
+            Fail(indexPath, "sprite '" + key + "' lies outside the picture");
+            return {};
+        }
+    }
+    for (auto& [key, r] : sprites) {
+        SpritePixels cut;
+        cut.width = r.w;
+        cut.height = r.h;
+        cut.rgba.resize(size_t(r.w) * size_t(r.h) * 4);
+        for (int row = 0; row < r.h; ++row) {
+            const stbi_uc* from = pixels + (size_t(r.y + row) * size_t(w) + size_t(r.x)) * 4;
+            std::copy(from, from + size_t(r.w) * 4, cut.rgba.begin() + size_t(row) * size_t(r.w) * 4);
+        }
+        SpriteRegistry::Register(SpriteName(indexPath, key), std::move(cut));
+    }
+    stbi_image_free(pixels);
+    return keys;
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/resources/resources.h"
+#include "game/characters/character_controller.h"
+#include "game/characters/character_spawner.h"
+#include "game/flow/bumpa_level_behaviour.h"
+#include "game/flow/match_controller.h"
+#include "game/game_components.h"
+#include "game/level_objects/spawn_point_behaviour.h"
+#include "support/runtime_fixture.h"
+
+using Game::Scripts::Behaviours::BumpaLevelBehaviour;
+using Game::Scripts::Characters::CharacterSpawner;
+using Game::Scripts::LevelObjects::SpawnPointBehaviour;
+
+namespace {
+
+class ShippedLevelsTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Game::Scripts::RegisterGameComponents();
+    }
+    static std::vector<std::string> LevelList() {
+        nlohmann::json scene =
+            nlohmann::json::parse(std::ifstream(std::string(BUMPA_ASSETS_DIR) + "/Scenes/Game.json"));
+        for (auto& o : scene["objects"])
+            for (auto& c : o.value("components", nlohmann::json::array()))
+                if (c["type"] == "InGameController")
+                    return c["fields"]["_levelList"].get<std::vector<std::string>>();
+        return {};
+    }
+    struct Facts {
+        int enemies = 0, enemyPoints = 0, items = 0, points = 0;
+    };
+    /// What a level offers, with every rule a playable level keeps checked on the way.
+    Facts Check(const std::string& name) {
+        Facts f;
+        auto* level = engine::Resources::Load<BumpaLevelBehaviour>("Levels/Level_" + name);
+        if (!level) return ADD_FAILURE() << log.Dump(), f;
+        auto* spawner = level->GetComponent<CharacterSpawner>();
+        auto spawnPoints = level->gameObject().GetComponentsInChildren<SpawnPointBehaviour>(true);
+        EXPECT_NE(level->GetComponent<Game::Scripts::Controllers::MatchController>(), nullptr);
+        EXPECT_NE(level->ItemsParent.Get(), nullptr);
+        if (!spawner || spawnPoints.size() != 1u) return ADD_FAILURE() << "spawner and one set of points", f;
+        f.enemies = level->EnemiesCount();
+        f.enemyPoints = spawner->SpawnPointCount();
+        EXPECT_GE(f.enemyPoints, f.enemies) << "every enemy asked for has a spawn point";
+        EXPECT_NE(spawner->CreatePlayer(), nullptr) << "a player template";
+        EXPECT_EQ(spawner->CreateEnemies(1).size(), 1u) << "an enemy template";
+
+        const SpawnPointBehaviour& points = *spawnPoints.front();
+        std::set<std::string> classes;
+        int connectableItems = 0, connectablePoints = 0;
+        for (auto& kind : points.PoolingObjects) {
+            EXPECT_NE(kind.InteractableBehaviour.Get(), nullptr);
+            if (!kind.InteractableBehaviour) continue;
+            EXPECT_TRUE(classes.insert(kind.InteractableBehaviour->TypeName()).second)
+                << "kinds are counted by class: " << kind.InteractableBehaviour->TypeName();
+            f.items += kind.Count;
+            if (kind.IsConnectable) connectableItems += kind.Count;
+        }
+        for (auto& p : points.InteractableSpawnPoints) {
+            EXPECT_NE(p.PointTransform.Get(), nullptr);
+            connectablePoints += p.IsConnectable;
+        }
+        f.points = static_cast<int>(points.InteractableSpawnPoints.size());
+        EXPECT_GE(connectablePoints, connectableItems) << "room for every ball";
+        EXPECT_GE(f.points - connectablePoints, f.items - connectableItems) << "room for every item";
+        return f;
+    }
+};
+
+TEST_F(ShippedLevelsTest, TwelveOrMoreLevelsGrowHarderAndEachCanBePlayed) {
+    std::vector<std::string> list = LevelList();
+    ASSERT_GE(list.size(), 12u);
+    int previous = 1;
+    std::set<int> counts;
+    for (const std::string& name : list) {
+        SCOPED_TRACE(name);
+        Facts f = Check(name);
+        EXPECT_GE(f.enemies, 1);
+        EXPECT_LE(f.enemies, 5);
+        EXPECT_GE(f.enemies, previous) << "no level has fewer enemies than the one before";
+        previous = f.enemies;
+        counts.insert(f.enemies);
+    }
+    EXPECT_EQ(counts.size(), 5u) << "every enemy count from 1 to 5 is played";
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "")) << log.Dump();
+}
+
+TEST_F(ShippedLevelsTest, TheStressLevelHoldsAHundredEnemiesAndFiveHundredItemsOffTheList) {
+    std::vector<std::string> list = LevelList();
+    EXPECT_EQ(std::count(list.begin(), list.end(), "Stress"), 0);
+    Facts f = Check("Stress");
+    EXPECT_EQ(f.enemies, 100);
+    EXPECT_EQ(f.enemyPoints, 100);
+    EXPECT_EQ(f.items, 500);
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "")) << log.Dump();
+}
+
+}  // namespace
