@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/window/lit_shading.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/core/log.h"
@@ -26,8 +27,10 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform mat4 uBones[64];
+uniform vec4 uColor;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vColor;
 void main() {
     mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
                 uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
@@ -36,29 +39,8 @@ void main() {
     vec4 w = uModel * (skin * vec4(aPos, 1.0));
     vWorld = w.xyz;
     vNormal = uNormalMat * mat3(skin) * aNormal;
+    vColor = uColor;
     gl_Position = uViewProj * w;
-})";
-
-// The same friendly shading as the scene's other meshes: a softened sun, a tinted ambient, a faint rim.
-const char* kSkinnedFs = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-out vec4 frag;
-void main() {
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(uCameraPos - vWorld);
-    if (dot(n, v) < 0.0) n = -n;
-    float ndl = dot(n, -uLightDir);
-    float diff = 0.75 * max(ndl, 0.0) + 0.25 * (ndl * 0.5 + 0.5);
-    float hemi = 0.85 + 0.15 * n.y;
-    vec3 c = uColor.rgb * (uAmbient * hemi + uLightColor * diff);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
-    frag = vec4(c + vec3(rim), uColor.a);
 })";
 
 void Interleave(const std::vector<Vector3>& v, const std::vector<Vector3>& n, std::vector<float>& out) {
@@ -103,7 +85,7 @@ SkinnedRenderer::~SkinnedRenderer() {
 }
 
 bool SkinnedRenderer::Init(std::string& error) {
-    return program_.Build(kSkinnedVs, kSkinnedFs, error);
+    return program_.Build(kSkinnedVs, kLitFs, error);
 }
 
 SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mesh) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/window/debug_view.h"
 #include "app/window/render_scale.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/skinned_renderer.h"
@@ -97,8 +98,11 @@ bool WindowApp::Open(std::string& error) {
     skinned_ = std::make_unique<SkinnedRenderer>();
     ui_ = std::make_unique<UiRenderer>();
     renderScale_ = std::make_unique<RenderScale>();
+    debug_ = std::make_unique<DebugView>();
+    debug_->SetEnabled(options_.debugView);
     if (!scene_->Init(error) || !skinned_->Init(error) ||
-        !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) || !renderScale_->Init(error))
+        !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) || !renderScale_->Init(error) ||
+        !debug_->Init(error))
         return false;
     scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
     InstallDisplayApplier();
@@ -275,6 +279,9 @@ void WindowApp::Handle(const SDL_Event& e) {
                 case SDLK_F1:
                     key = engine::KeyCode::F1;
                     break;
+                case SDLK_F3:
+                    if (e.type == SDL_KEYDOWN && debug_) debug_->Toggle();
+                    break;
                 case SDLK_LEFT:
                     key = engine::KeyCode::Left;
                     break;
@@ -315,6 +322,7 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     int sceneW = 0, sceneH = 0;
     renderScale_->Begin(drawableW_, drawableH_, sceneW, sceneH);
     scene_->Render(runtime_->scene(), sceneW, sceneH);
+    debug_->Render(runtime_->scene(), sceneW, sceneH);
     renderScale_->End(drawableW_, drawableH_);
     ui_->Render(runtime_->scene(), drawableW_, drawableH_, dt);
     if (capture) {

@@ -17,6 +17,7 @@ union SDL_Event;
 
 namespace bumpa::window {
 
+class DebugView;
 class RenderScale;
 class SceneRenderer;
 class SkinnedRenderer;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<SkinnedRenderer> skinned_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<RenderScale> renderScale_;
+    std::unique_ptr<DebugView> debug_;
     int targetFrameRate_ = 0;
     FrameStats stats_;
     Capture capture_;

@@ -28,6 +28,8 @@ void AddWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_option("--screenshot", o.screenshotPath, "write the last frame to this PNG file and exit");
     cli.add_flag("--stats", o.stats, "print frame-time percentiles (update and render) at exit");
     cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh");
+    cli.add_flag("--debug-view", o.debugView,
+                 "start with the debug view (F3) on: colliders, navigation mesh, paths");
 }
 
 }  // namespace bumpa::window

@@ -18,6 +18,8 @@ struct WindowOptions {
     /// Print update and render frame-time percentiles at exit.
     bool stats = false;
     bool vsync = true;
+    /// Start with the F3 debug view on.
+    bool debugView = false;
     int fpsCap = 60;
     std::string title = "Bumpa";
 };

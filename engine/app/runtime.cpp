@@ -6,6 +6,7 @@
 #include "engine/net/web_requests.h"
 #include "engine/physics/physics_world.h"
 #include "engine/prefs/preferences.h"
+#include "engine/render/debug_draw.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ Runtime::Runtime() : routines_(clock_), scene_(routines_) {
     FixedStepped.Add([this] { physics_->Step(clock_.FixedDeltaTime()); });
     FixedStepsEnded.Add([this] { physics_->WriteInterpolatedPoses(clock_.FixedStepFraction()); });
     navigation_ = std::make_unique<NavigationWorld>(*this);
+    FrameBegan.Add([] { DebugDraw::Clear(); });
     FixedStepsEnded.Add([this] { navigation_->Update(clock_.DeltaTime()); });
 }
 

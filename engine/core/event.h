@@ -2,7 +2,10 @@
 // Multicast event. Handlers run in subscription order. Raising is safe while handlers add or remove
 // themselves or others: a removed handler is tombstoned and the list is compacted when the outermost
 // raise ends; a handler added during a raise runs from the next raise on. The event may even be
-// destroyed by one of its handlers: the raise keeps the handler list alive until it returns.
+// destroyed by one of its handlers: the raise keeps the handler list alive until it returns. Each
+// handler lives in its own slot that never moves, so a raise calls handlers in place and allocates
+// nothing. A handler added with an engine object is skipped (and dropped) once that object is gone, so
+// a missed unsubscribe cannot call into freed memory.
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +14,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "engine/scene/object.h"
 
 namespace engine {
 
@@ -30,11 +35,27 @@ public:
     Event& operator=(const Event&) = delete;
 
     EventToken Add(Handler fn) { return Insert(std::move(fn), nullptr, Identity{}); }
+    /// A handler that belongs to an engine object: it stops running when the object is destroyed.
+    EventToken Add(const Object& owner, Handler fn) {
+        EventToken t = Insert(std::move(fn), &owner, Identity{});
+        state_->slots.back()->owner = owner.Handle();
+        return t;
+    }
+    /// Runs once, at the next raise, and removes itself before it runs.
+    EventToken AddOnce(Handler fn) {
+        EventToken t = Insert(std::move(fn), nullptr, Identity{});
+        state_->slots.back()->once = true;
+        return t;
+    }
 
-    /// A member function of an object; it can be removed by the same (object, member) pair.
+    /// A member function of an object; it can be removed by the same (object, member) pair. When the
+    /// object is an engine object, the handler stops running once the object is destroyed.
     template <class T>
     EventToken Add(T* obj, void (T::*member)(Args...)) {
-        return Insert([obj, member](Args... a) { (obj->*member)(a...); }, obj, MakeIdentity(member));
+        EventToken t = Insert([obj, member](Args... a) { (obj->*member)(a...); }, obj, MakeIdentity(member));
+        if constexpr (std::is_base_of_v<Object, T>)
+            state_->slots.back()->owner = static_cast<const Object*>(obj)->Handle();
+        return t;
     }
     /// A free or static function; it can be removed by the same pointer.
     template <class F>
@@ -44,7 +65,7 @@ public:
 
     void Remove(EventToken token) {
         for (auto& s : state_->slots)
-            if (s.alive && s.id == token.id) return Kill(s);
+            if (s->alive && s->id == token.id) return Kill(*s);
     }
     template <class T>
     void Remove(T* obj, void (T::*member)(Args...)) {
@@ -55,17 +76,16 @@ public:
     void Remove(F fn) { RemoveFirst(reinterpret_cast<const void*>(fn), Identity{}); }
     /// Removes every handler bound to this object.
     void RemoveAll(const void* obj) {
-        for (auto& s : state_->slots)
-            if (s.alive && obj && s.instance == obj) Kill(s);
+        if (obj) KillWhere([obj](const Slot& s) { return s.instance == obj; });
     }
     void Clear() {
-        for (auto& s : state_->slots)
-            if (s.alive) Kill(s);
+        KillWhere([](const Slot&) { return true; });
     }
 
+    /// Handlers that would run (those of destroyed objects do not count).
     int Count() const {
         int n = 0;
-        for (auto& s : state_->slots) n += s.alive ? 1 : 0;
+        for (auto& s : state_->slots) n += s->alive && OwnerAlive(*s) ? 1 : 0;
         return n;
     }
     bool HasHandlers() const { return Count() > 0; }
@@ -79,10 +99,19 @@ public:
         size_t n = keep->slots.size();
         ++keep->raising;
         for (size_t i = 0; i < n; ++i) {
-            if (!keep->slots[i].alive) continue;
-            // Copy so that a handler removing itself (and the slot vector growing) cannot free it mid-call.
-            Handler fn = keep->slots[i].fn;
-            fn(args...);
+            // The slot stays where it is until the outermost raise ends, even if its handler removes it.
+            Slot& s = *keep->slots[i];
+            if (!s.alive) continue;
+            if (!OwnerAlive(s)) {
+                s.alive = false;
+                keep->dirty = true;
+                continue;
+            }
+            if (s.once) {
+                s.alive = false;
+                keep->dirty = true;
+            }
+            s.fn(args...);
         }
         if (--keep->raising == 0 && keep->dirty) Compact(*keep);
     }
@@ -102,9 +131,11 @@ private:
         Identity member;
         Handler fn;
         bool alive;
+        bool once = false;
+        HandleId owner;  // set: runs only while this engine object lives
     };
     struct State {
-        std::vector<Slot> slots;
+        std::vector<std::unique_ptr<Slot>> slots;
         int raising = 0;
         bool dirty = false;
         uint64_t nextId = 1;
@@ -121,13 +152,26 @@ private:
     EventToken Insert(Handler fn, const void* instance, Identity member) {
         assert(fn && "adding an empty handler");
         uint64_t id = state_->nextId++;
-        state_->slots.push_back(Slot{id, instance, member, std::move(fn), true});
+        state_->slots.push_back(
+            std::make_unique<Slot>(Slot{id, instance, member, std::move(fn), true, false, HandleId{}}));
         return EventToken{id};
     }
     void RemoveFirst(const void* instance, Identity member) {
         for (auto& s : state_->slots)
-            if (s.alive && s.instance == instance && s.member == member) return Kill(s);
+            if (s->alive && OwnerAlive(*s) && s->instance == instance && s->member == member) return Kill(*s);
     }
+    // Marks every matching slot first and compacts once: compacting inside the walk would pull the list
+    // out from under it.
+    template <class Pred>
+    void KillWhere(Pred pred) {
+        bool any = false;
+        for (auto& s : state_->slots)
+            if (s->alive && pred(*s)) s->alive = false, any = true;
+        if (!any) return;
+        state_->dirty = true;
+        if (state_->raising == 0) Compact(*state_);
+    }
+    static bool OwnerAlive(const Slot& s) { return !s.owner || handles::Resolve(s.owner) != nullptr; }
     void Kill(Slot& s) {
         s.alive = false;
         if (state_->raising > 0) {
@@ -137,7 +181,7 @@ private:
         Compact(*state_);
     }
     static void Compact(State& st) {
-        std::erase_if(st.slots, [](const Slot& s) { return !s.alive; });
+        std::erase_if(st.slots, [](const std::unique_ptr<Slot>& s) { return !s->alive; });
         st.dirty = false;
     }
 

@@ -6,12 +6,14 @@
 #include "engine/core/bounded_file.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 namespace engine {
 
 namespace {
 
 std::unique_ptr<ProjectSettings> g_settings;  // process-wide; Reset() drops it
+const bool g_resetRegistered = ProcessState::Register(&ProjectSettings::Reset);
 
 bool ReadVector(const nlohmann::json& j, Vector3& v) {
     if (!j.is_array() || j.size() != 3) return false;
@@ -147,6 +149,7 @@ bool ProjectSettings::Load(const std::filesystem::path& file, std::string& error
 }
 
 void ProjectSettings::Reset() {
+    (void)g_resetRegistered;
     g_settings.reset();
 }
 

@@ -273,9 +273,7 @@ void KesGm::DoAfterInitialized(std::function<void(const Json&, const KesGmGameSe
         action(S().parameters, S().gameSettings);
         return;
     }
-    auto token = std::make_shared<engine::EventToken>();
-    *token = Initialized().Add([token, action = std::move(action)](const Json&, const KesGmGameSettings&) {
-        Initialized().Remove(*token);
+    Initialized().AddOnce([action = std::move(action)](const Json&, const KesGmGameSettings&) {
         action(S().parameters, S().gameSettings);
     });
 }

@@ -1,4 +1,5 @@
 #include "framework/gm/kes_gm_player_progress.h"
+#include <climits>
 
 #include <fmt/format.h>
 
@@ -171,7 +172,8 @@ void KesGmPlayerProgress::StopStep(const std::string& name, int status) {
     _nonFinalizedProgressDictionary.Remove(name);
     // A finished step must not come back as a running one after a restart.
     if (_isPersistent) StoreRunning();
-    if ((status == 1 || status == 2) && name.find('L') != std::string::npos)
+    // A stored counter at its top stays there rather than wrapping to a negative level.
+    if ((status == 1 || status == 2) && name.find('L') != std::string::npos && Level() < INT_MAX)
         Preferences::SetInt(ProgressLevel, Level() + 1);
     SendRecord(record);
 }

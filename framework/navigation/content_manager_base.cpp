@@ -89,12 +89,9 @@ void ContentManagerBase::CloseAndDo(std::function<void()> onClosed) {
         return;
     }
     if (onClosed) _doAfterCloseAction = std::move(onClosed);
-    auto token = std::make_shared<engine::EventToken>();
     engine::Ref<ContentManagerBase> self(this);
-    *token = Closed.Add([self, token](std::string) {
-        ContentManagerBase* manager = self.Get();
-        if (!manager) return;
-        manager->Closed.Remove(*token);
+    Closed.AddOnce([self](std::string) {
+        if (!self) return;
         KestroCoroutine::CoroutineController::DoAfterFixedUpdate(
             [self] {
                 ContentManagerBase* m = self.Get();

@@ -1,10 +1,22 @@
 #include "framework/navigation/nav.h"
 
+#include "engine/app/runtime.h"
+#include "engine/core/process_state.h"
 #include "engine/render/input.h"
 
-#include "engine/app/runtime.h"
-
 namespace KestroNavigation {
+
+namespace {
+const bool g_resetRegistered = engine::ProcessState::Register(&Nav::ResetState);
+}
+
+void Nav::ResetState() {
+    (void)g_resetRegistered;
+    _lastQuitRequested = -std::numeric_limits<double>::infinity();
+    _popup.Reset();
+    _panel.Reset();
+    _overlay.Reset();
+}
 
 void Nav::Awake() {
     // A new navigation (a new scene or process run) starts with no back press to pair with.

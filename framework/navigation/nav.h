@@ -25,6 +25,8 @@ public:
     /// While a Nav is in the scene, the engine's back button reaches the back action.
     void Awake() override;
     void OnDestroy() override;
+    /// The statics back to a fresh process: no quit pending, no managers cached.
+    static void ResetState();
 
 private:
     engine::EventToken backButton_;

@@ -141,7 +141,10 @@ void CoroutineController::DoAfterCondition(Predicate predicate, Action actionToI
 }
 
 engine::Routine CoroutineController::WaitUntil(Predicate predicate, Action actionToInvoke) {
-    co_yield engine::WaitUntil{std::move(predicate)};
+    // The owning predicate goes into a local first: as a temporary inside co_yield it would be freed
+    // twice by the compiler (see engine/routines/routine.h).
+    engine::WaitUntil until{std::move(predicate)};
+    co_yield std::move(until);
     if (actionToInvoke) actionToInvoke();
 }
 

@@ -32,6 +32,7 @@
 #include "game/ui/in_game_panel.h"
 #include "game/ui/indicator_behaviour.h"
 #include "game/ui/loading_panel.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace Game::Scripts;
@@ -63,9 +64,8 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         if (!app) return;
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = testing_support::MakeTempDir("bumpa-window");
+        ASSERT_FALSE(dir.empty());
         engine::Preferences::Open(dir / engine::Preferences::kFileName);
         RegisterGameComponents();
         Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();

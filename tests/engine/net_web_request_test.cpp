@@ -11,6 +11,7 @@
 #include "engine/net/web_request.h"
 #include "engine/net/web_requests.h"
 #include "net_test_peer.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using engine::WebForm;
@@ -39,9 +40,8 @@ protected:
         delete ca_;
     }
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-net-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = testing_support::MakeTempDir("bumpa-net");
+        ASSERT_FALSE(dir_.empty());
         caFile_ = dir_ / "ca.pem";
         test::WritePem(ca_->cert.get(), caFile_);
     }

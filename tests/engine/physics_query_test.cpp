@@ -14,6 +14,7 @@
 #include "engine/scene/game_object.h"
 #include "support/expect_math.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace engine;
 using testing_support::ExpectNear;
@@ -186,8 +187,8 @@ TEST(LayerMaskTest, LayersByNameAndTheCollisionMatrix) {
 
 TEST(LayerMaskTest, ABadSettingsFileNamesTheFileAndFieldAndChangesNothing) {
     ProjectSettings::Reset();
-    auto dir = std::filesystem::temp_directory_path() / ("bumpa-settings-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    auto dir = testing_support::MakeTempDir("bumpa-settings");
+    ASSERT_FALSE(dir.empty());
     const std::pair<const char*, const char*> cases[] = {
         {R"({"layers": ["Default", "A", "A"]})", "used twice"},
         {R"({"layers": [""]})", "layer 0"},

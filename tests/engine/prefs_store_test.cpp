@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preference_store.h"
 #include "engine/prefs/preferences.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -26,9 +27,8 @@ namespace {
 class PrefsTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = testing_support::MakeTempDir("bumpa-prefs");
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ / "prefs.db";
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -1,4 +1,5 @@
 #include "engine/resources/resources.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -58,9 +59,8 @@ class ResourcesTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-assets-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = testing_support::MakeTempDir("bumpa-assets");
+        ASSERT_FALSE(dir.empty());
         Resources::SetAssetsDirectory(dir);
         ComponentRegistry::Register<Probe>();
         Probe::awakened.clear();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/routines/coroutine_worker.h"
 #include "support/runtime_fixture.h"
 
@@ -162,6 +164,18 @@ TEST_F(CoroutineControllerTest, FixedStepAndConditionActions) {
     Step(3);
     EXPECT_EQ(afterCondition, 1);
     EXPECT_FALSE(CoroutineController::IsCoroutineRunning("cond"));
+
+    // A condition that owns its state: freed exactly once, when the wait ends (ASan checks the count).
+    auto owned = std::make_shared<bool>(false);
+    std::weak_ptr<bool> watch = owned;
+    CoroutineController::DoAfterCondition([owned] { return *owned; }, [&] { ++afterCondition; });
+    bool* flag = owned.get();
+    owned.reset();
+    Step(2);
+    *flag = true;
+    Step(2);
+    EXPECT_EQ(afterCondition, 2);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(CoroutineControllerTest, RoutinesOutliveASceneLoad) {

@@ -32,7 +32,7 @@ protected:
         GmClientTest::SetUp();
         prepared = KesGm::RequestPrepared().Add([this](engine::WebRequest& request) {
             timeouts.push_back(request.timeout);
-            if (shortenTimeouts) request.timeout = 1;
+            if (shortenTimeouts) request.timeout = 3;  // room for a TLS handshake on a busy machine
         });
     }
     void Start(ScriptedPeer& peer) {

@@ -2,6 +2,8 @@
 // real local GM server.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gm_reporting_support.h"
 
 namespace {
@@ -46,6 +48,12 @@ TEST_F(GmProgressTest, LevelsAreReportedWithTheirResultAndMoveTheCounter) {
     ASSERT_TRUE(BootAndWait()) << log.Dump();
     EXPECT_FALSE(Progress().IsRunning("GameStart"));
     EXPECT_EQ(Progress().Level(), 3);
+
+    // A counter stored at its top stays there instead of wrapping to a negative level.
+    Preferences::SetInt("gmProgressLevel", std::numeric_limits<int>::max());
+    Progress().StartProgress();
+    Progress().StopProgress(1);
+    EXPECT_EQ(Progress().Level(), std::numeric_limits<int>::max());
 }
 
 TEST_F(GmProgressTest, RefusedCallsAreLoggedAndChangeNothing) {

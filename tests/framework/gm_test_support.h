@@ -31,17 +31,14 @@
 #include "server/gm_server.h"
 #include "server/tls_identity.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 namespace gmtest {
 
 namespace fs = std::filesystem;
 using KestroUtils::NetworkReachability;
 
-inline fs::path MakeTempDir(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return {};
-    return pattern;
-}
+using testing_support::MakeTempDir;
 
 /// Resets every static of the GM client, so each test (and each simulated launch) starts clean.
 inline void ResetClient() {

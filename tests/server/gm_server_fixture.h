@@ -14,6 +14,7 @@
 
 #include "server/client_settings.h"
 #include "server/gm_server.h"
+#include "support/temp_dir.h"
 
 namespace gmserver::testing {
 
@@ -25,9 +26,8 @@ struct Answer {
 class GmServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "gm-server-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = testing_support::MakeTempDir("gm-server");
+        ASSERT_FALSE(root_.empty());
         dataDir_ = root_ / "data";
     }
 

@@ -8,6 +8,7 @@
 #include "engine/prefs/preference_store.h"
 #include "engine/prefs/preferences.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 namespace testing_support {
 
@@ -16,9 +17,8 @@ class PrefsRuntimeTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "bumpa-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = MakeTempDir("bumpa-test");
+        ASSERT_FALSE(dir.empty());
         file = dir / engine::Preferences::kFileName;
         engine::Preferences::Open(file);
     }

@@ -11,11 +11,7 @@ void KesRemoteSettingsProvider::DoAfterInitialized(std::function<void()> action)
         action();
         return;
     }
-    auto token = std::make_shared<engine::EventToken>();
-    *token = Initialized.Add([this, token, action = std::move(action)](bool) {
-        Initialized.Remove(*token);
-        action();
-    });
+    Initialized.AddOnce([action = std::move(action)](bool) { action(); });
 }
 
 void KesRemoteSettingsProvider::SetRemoteSettingsReceived(bool isSuccess) {

@@ -1,0 +1,29 @@
+#pragma once
+// The scene's one lit shading, shared by every mesh renderer of the window.
+
+namespace bumpa::window {
+
+// Half-Lambert-softened sun, a sky/ground tinted ambient and a faint rim: the flat, friendly look of a
+// casual phone game, with no texture needed.
+inline constexpr const char* kLitFs = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+out vec4 frag;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPos - vWorld);
+    if (dot(n, v) < 0.0) n = -n;
+    float ndl = dot(n, -uLightDir);
+    float diff = 0.75 * max(ndl, 0.0) + 0.25 * (ndl * 0.5 + 0.5);
+    float hemi = 0.85 + 0.15 * n.y;
+    vec3 c = vColor.rgb * (uAmbient * hemi + uLightColor * diff);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
+    frag = vec4(c + vec3(rim), vColor.a);
+})";
+
+}  // namespace bumpa::window
