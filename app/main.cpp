@@ -16,6 +16,7 @@
 #include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
+#include "game/debug/sr_options.h"
 #include "game/game_components.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/common_ui_controller.h"
@@ -37,6 +38,7 @@ void BuildGameScene(engine::Runtime& runtime) {
     KestroFacebook::KesFacebookController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
     Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
+    SROptions::OnStartup();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }
