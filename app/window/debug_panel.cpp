@@ -24,7 +24,9 @@ namespace {
 /// Makes the panel's context current for a scope; the game's interface renderer has its own.
 class ContextScope {
 public:
-    explicit ContextScope(ImGuiContext* c) : previous_(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(c); }
+    explicit ContextScope(ImGuiContext* c) : previous_(ImGui::GetCurrentContext()) {
+        ImGui::SetCurrentContext(c);
+    }
     ~ContextScope() { ImGui::SetCurrentContext(previous_); }
     ContextScope(const ContextScope&) = delete;
     ContextScope& operator=(const ContextScope&) = delete;
@@ -132,7 +134,8 @@ DebugPanel::~DebugPanel() {
     ImGui::DestroyContext(context_);
 }
 
-bool DebugPanel::Init(const std::string& fontFile, int drawableWidth, int drawableHeight, std::string& error) {
+bool DebugPanel::Init(const std::string& fontFile, int drawableWidth, int drawableHeight,
+                      std::string& error) {
     context_ = ImGui::CreateContext();
     ContextScope scope(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -144,7 +147,8 @@ bool DebugPanel::Init(const std::string& fontFile, int drawableWidth, int drawab
     fontSize_ = std::clamp(std::round(float(std::min(drawableWidth, drawableHeight)) / 27.0f), 16.0f, 44.0f);
     ImFontConfig cfg;
     cfg.OversampleH = 2;
-    font_ = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), fontSize_, &cfg, io.Fonts->GetGlyphRangesDefault());
+    font_ =
+        io.Fonts->AddFontFromFileTTF(fontFile.c_str(), fontSize_, &cfg, io.Fonts->GetGlyphRangesDefault());
     if (!font_) {
         error = "cannot load the debug panel's font " + fontFile;
         return false;

@@ -15,7 +15,8 @@ void ThreeFingerTap::Down(int64_t finger, double seconds, engine::Vector2 positi
     ++fingersInGesture_;
     if (down_.size() > mostDown_) mostDown_ = down_.size();
     // A fourth finger, or a third one that comes late, makes it some other gesture.
-    if (fingersInGesture_ > 3 || (fingersInGesture_ == 3 && seconds - firstDown_ > kGatherTime)) spoiled_ = true;
+    if (fingersInGesture_ > 3 || (fingersInGesture_ == 3 && seconds - firstDown_ > kGatherTime))
+        spoiled_ = true;
 }
 
 void ThreeFingerTap::Move(int64_t finger, engine::Vector2 position) {

@@ -42,7 +42,8 @@ engine::SpritePixels Draw(int width, int height, Shade shade) {
             uint8_t* px = &p.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
             float a = sum.a / 16.0f;
             auto channel = [&](float premultiplied) {
-                return uint8_t(std::lround(std::clamp(sum.a > 0 ? premultiplied / sum.a : 0.0f, 0.0f, 1.0f) * 255));
+                return uint8_t(
+                    std::lround(std::clamp(sum.a > 0 ? premultiplied / sum.a : 0.0f, 0.0f, 1.0f) * 255));
             };
             px[0] = channel(sum.r);
             px[1] = channel(sum.g);
@@ -62,8 +63,9 @@ float SegmentDistance(Vector2 p, Vector2 a, Vector2 b) {
 /// The classic arrow, white with a dark rim, its tip at the picture's top-left corner.
 engine::SpritePixels DrawArrow() {
     constexpr float s = 2.0f;  // the outline below is laid out on a 32 px grid
-    const std::array<Vector2, 7> shape = {Vector2{3, 3},   Vector2{3, 27}, Vector2{9, 21}, Vector2{13.5f, 30},
-                                          Vector2{17.5f, 28}, Vector2{13.5f, 19.5f}, Vector2{21, 19.5f}};
+    const std::array<Vector2, 7> shape = {Vector2{3, 3},      Vector2{3, 27},     Vector2{9, 21},
+                                          Vector2{13.5f, 30}, Vector2{17.5f, 28}, Vector2{13.5f, 19.5f},
+                                          Vector2{21, 19.5f}};
     const Rgba rim{0.16f, 0.12f, 0.31f, 1}, fill{1, 1, 1, 1}, shadow{0, 0, 0, 0.25f};
     auto inside = [&](Vector2 p) {
         bool in = false;
@@ -107,8 +109,10 @@ engine::SpritePixels DrawTouch() {
 }  // namespace
 
 void FakeCursor::RegisterSprites() {
-    if (!engine::SpriteRegistry::Find(ArrowSprite)) engine::SpriteRegistry::Register(ArrowSprite, DrawArrow());
-    if (!engine::SpriteRegistry::Find(TouchSprite)) engine::SpriteRegistry::Register(TouchSprite, DrawTouch());
+    if (!engine::SpriteRegistry::Find(ArrowSprite))
+        engine::SpriteRegistry::Register(ArrowSprite, DrawArrow());
+    if (!engine::SpriteRegistry::Find(TouchSprite))
+        engine::SpriteRegistry::Register(TouchSprite, DrawTouch());
 }
 
 void FakeCursor::Awake() {

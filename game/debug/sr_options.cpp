@@ -138,8 +138,8 @@ SROptions::SROptions() {
            Attributes().With(DisplayNameAttribute{"A/B Test Id"}).With(IncrementAttribute{1}));
     number("AbTestGroup", &SROptions::AbTestGroup, &SROptions::SetAbTestGroup,
            Attributes().With(DisplayNameAttribute{"A/B Test Group"}).With(IncrementAttribute{1}));
-    button("UpdateAbTest", &SROptions::UpdateAbTest, Attributes().With(DisplayNameAttribute{"Update A/B Test"}),
-           kClearQuestion);
+    button("UpdateAbTest", &SROptions::UpdateAbTest,
+           Attributes().With(DisplayNameAttribute{"Update A/B Test"}), kClearQuestion);
     button("ClearAbTest", &SROptions::ClearAbTest, Attributes().With(DisplayNameAttribute{"Clear A/B Test"}),
            kClearQuestion);
     button("SendStringAndIntParameter", &SROptions::SendStringAndIntParameter);
@@ -206,7 +206,8 @@ void SROptions::ClearAbTest() {
 
 void SROptions::SendStringAndIntParameter() {
     KestroAnalytics::KesAnalyticsController::Report(
-        "Test Event 1", std::nullopt, KestroAnalytics::AnalyticsParameters{{"TestKey1", "TestValue1"}, {"TestKey2", 33}});
+        "Test Event 1", std::nullopt,
+        KestroAnalytics::AnalyticsParameters{{"TestKey1", "TestValue1"}, {"TestKey2", 33}});
 }
 
 void SROptions::SendOnlyStringParameter() {
