@@ -38,6 +38,11 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         cli.add_option_function<std::string>("--frames", WholeNumber("--frames", 0, kMaxFrames, frames),
                                              "Frames to run, then exit")
             ->type_name("N");
+    int matches = 0;
+    auto* matchesOpt =
+        cli.add_option_function<std::string>("--matches", WholeNumber("--matches", 1, kMaxFrames, matches),
+                                             "Quit cleanly after the Nth match result")
+            ->type_name("N");
     cli.add_flag("--fast", out.fast, "Headless: step frames as fast as possible");
     cli.add_option("--data-dir", out.dataDir,
                    "Folder for the preference store and everything the game writes");
@@ -92,6 +97,7 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    if (*matchesOpt) out.matches = matches;
     if (*viewerOpt) {
         int level = 0;
         if (*levelOpt) {

@@ -16,6 +16,8 @@ struct AppOptions {
     bool headless = false;
     /// Frames to run; none: until the game quits.
     std::optional<int> frames;
+    /// Quit cleanly after this many match results; none: play on.
+    std::optional<int> matches;
     /// Headless only: step as fast as possible, real time advancing by the frame time.
     bool fast = false;
     /// Where the game writes; empty: the user's data folder.

@@ -1,10 +1,12 @@
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/app_options.h"
 #include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
+#include "app/match_quota.h"
 #include "app/pointer_script.h"
 #include "app/stress_scene.h"
 #include "app/window/model_viewer.h"
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
+    std::optional<app::MatchQuota> quota;
+    if (options.matches) quota.emplace(*options.matches);
     if (options.headless) return app::RunHeadless(options, build, script);
     bumpa::window::FrameFeed feed;
     if (script)

@@ -20,7 +20,7 @@ std::optional<int> Parse(std::vector<std::string> args, app::AppOptions& out) {
 TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     app::AppOptions o;
     EXPECT_EQ(Parse({"--headless", "--frames", "120", "--fast", "--data-dir", "/tmp/d", "--seed", "9",
-                     "--debug-log", "--level", "Stress"},
+                     "--debug-log", "--level", "Stress", "--matches", "3"},
                     o),
               std::nullopt);
     EXPECT_TRUE(o.headless);
@@ -30,8 +30,13 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.debugLog);
     EXPECT_EQ(o.level, "Stress");
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--frames", "x"}, {"--frames", "-3"}, {"--seed"}, {"--level", "Nope"}}) {
+    EXPECT_EQ(o.matches, 3);
+    for (auto bad : std::vector<std::vector<std::string>>{{"--bogus"},
+                                                          {"--frames", "x"},
+                                                          {"--frames", "-3"},
+                                                          {"--seed"},
+                                                          {"--level", "Nope"},
+                                                          {"--matches", "0"}}) {
         app::AppOptions b;
         EXPECT_EQ(Parse(bad, b), 2) << bad[0];
     }
