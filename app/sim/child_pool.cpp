@@ -39,6 +39,7 @@ struct Running {
     Clock::time_point started, deadline;
     ChildOutcome outcome;
     std::deque<std::string> tail;
+    size_t tailLines = 0;
 };
 
 constexpr size_t kMaxLineBytes = 64 * 1024;
@@ -46,7 +47,7 @@ constexpr size_t kMaxLineBytes = 64 * 1024;
 void TakeLine(Running& r, const Stream& s, std::string line) {
     if (s.isStdout && LooksLikeResultLine(line)) r.outcome.resultLines.push_back(line);
     r.tail.push_back(std::move(line));
-    if (r.tail.size() > kTailLines) r.tail.pop_front();
+    if (r.tail.size() > r.tailLines) r.tail.pop_front();
 }
 
 void Close(Running& r, Stream& s) {
@@ -83,6 +84,7 @@ bool Drain(Running& r, Stream& s) {
 std::unique_ptr<Running> Start(size_t index, const ChildJob& job) {
     auto r = std::make_unique<Running>();
     r->index = index;
+    r->tailLines = job.tailLines;
     r->started = Clock::now();
     r->deadline = r->started + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(job.timeoutSeconds));

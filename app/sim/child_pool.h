@@ -14,6 +14,8 @@ struct ChildJob {
     std::vector<std::string> argv;
     /// Wall-clock seconds before the child is killed.
     double timeoutSeconds = 600;
+    /// How many of its last output lines the outcome keeps.
+    size_t tailLines = 6;
 };
 
 struct ChildOutcome {
@@ -31,9 +33,6 @@ struct ChildOutcome {
     /// "exited with status 3", "killed by signal 11 (Segmentation fault)", "timed out after 600 s", ...
     std::string Describe(double timeoutSeconds) const;
 };
-
-/// How many output lines a child's tail keeps.
-inline constexpr size_t kTailLines = 6;
 
 /// Starts `count` jobs in index order, `jobs` at a time (at least one). `make(i)` gives job i just before it
 /// starts; `done(i, outcome)` runs when it has ended and been reaped; `tick()` runs at least every 100 ms

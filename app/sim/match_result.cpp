@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace app::sim {
 
 namespace {
@@ -14,7 +16,7 @@ public:
     explicit Reader(std::string_view text) : _rest(text) {}
 
     bool Literal(std::string_view piece) {
-        if (_rest.substr(0, piece.size()) != piece) return Fail("'" + std::string(piece) + "'");
+        if (_rest.substr(0, piece.size()) != piece) return Fail(fmt::format("'{}'", piece));
         _rest.remove_prefix(piece.size());
         return true;
     }

@@ -44,7 +44,10 @@ std::string Lines(const std::vector<std::optional<std::pair<double, double>>>& p
             flush();
             continue;
         }
-        run += (inRun ? " " : "") + Num(p->first) + "," + Num(p->second);
+        if (inRun) run += ' ';
+        run += Num(p->first);
+        run += ',';
+        run += Num(p->second);
         ++inRun;
     }
     flush();
