@@ -6,8 +6,8 @@
 #include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
+#include "app/match_quota.h"
 #include "app/pointer_script.h"
-#include "app/stress_scene.h"
 #include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
@@ -17,6 +17,7 @@
 #include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
+#include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
 #include "game/input/autoplay_bot.h"
 #include "game/ui/common_overlays.h"
@@ -57,9 +58,9 @@ int main(int argc, char** argv) {
     app::ApplyGmSettings(options);
     Game::Scripts::RegisterGameComponents();
 
+    Game::Scripts::Controllers::InGameController::SetLevelOverride(options.level);
+
     std::function<void(engine::Runtime&)> build = BuildGameScene;
-    if (options.level == app::kStressLevelName)
-        build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
     if (options.viewer)
         build = [v = *options.viewer](engine::Runtime& rt) { bumpa::window::BuildModelViewer(rt, v); };
     app::PointerScript input;
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
+    std::optional<app::MatchQuota> quota;
+    if (options.matches) quota.emplace(*options.matches);
     std::optional<Game::Scripts::Input::AutoplayBot> bot;
     if (options.autoplay) bot.emplace(options.seed.value_or(1));
     if (options.headless) {
