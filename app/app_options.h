@@ -38,6 +38,8 @@ struct AppOptions {
     std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
     std::string inputFile;
+    /// The bot plays: it steers and jumps through the same pointer events a finger makes.
+    bool autoplay = false;
     /// The model viewer instead of the game (--viewer, --pose, --level).
     std::optional<bumpa::window::ViewerOptions> viewer;
 };
