@@ -41,6 +41,11 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         cli.add_option_function<std::string>("--frames", WholeNumber("--frames", 0, kMaxFrames, frames),
                                              "Frames to run, then exit")
             ->type_name("N");
+    int matches = 0;
+    auto* matchesOpt =
+        cli.add_option_function<std::string>("--matches", WholeNumber("--matches", 1, kMaxFrames, matches),
+                                             "Quit cleanly after the Nth match result")
+            ->type_name("N");
     cli.add_flag("--fast", out.fast, "Headless: step frames as fast as possible");
     cli.add_option("--data-dir", out.dataDir,
                    "Folder for the preference store and everything the game writes");
@@ -68,6 +73,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
                    "(window pixels from the top left)");
+    cli.add_flag("--autoplay", out.autoplay,
+                 "A bot plays the game through the pointer, as a finger would (its choices follow --seed)");
     std::string viewer, pose;
     auto* viewerOpt =
         cli.add_option("--viewer", viewer, "Show one body (Gigi or Ken) on a turntable instead of the game")
@@ -97,6 +104,11 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    if (out.autoplay && !out.inputFile.empty()) {
+        std::cerr << "bumpa: --autoplay and --input both play the pointer; choose one\n";
+        return 2;
+    }
+    if (*matchesOpt) out.matches = matches;
     if (*viewerOpt) {
         int level = 0;
         if (*levelOpt) {

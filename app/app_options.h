@@ -16,6 +16,8 @@ struct AppOptions {
     bool headless = false;
     /// Frames to run; none: until the game quits.
     std::optional<int> frames;
+    /// Quit cleanly after this many match results; none: play on.
+    std::optional<int> matches;
     /// Headless only: step as fast as possible, real time advancing by the frame time.
     bool fast = false;
     /// Where the game writes; empty: the user's data folder.
@@ -36,6 +38,8 @@ struct AppOptions {
     std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
     std::string inputFile;
+    /// The bot plays: it steers and jumps through the same pointer events a finger makes.
+    bool autoplay = false;
     /// The model viewer instead of the game (--viewer, --pose, --level).
     std::optional<bumpa::window::ViewerOptions> viewer;
 };

@@ -6,7 +6,7 @@
 namespace app {
 
 int RunHeadless(const AppOptions& options, const std::function<void(engine::Runtime&)>& setup,
-                PointerScript* input) {
+                const HeadlessFeed& input) {
     using Clock = std::chrono::steady_clock;
     constexpr double kFrame = 1.0 / 60.0;
     engine::Runtime runtime;
@@ -15,7 +15,7 @@ int RunHeadless(const AppOptions& options, const std::function<void(engine::Runt
     auto last = start;
     for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (runtime.QuitRequested()) break;
-        if (input) input->Feed(frame + 1, PointerScript::HeadlessToScreen);
+        if (input) input(frame + 1);
         if (options.fast) {
             runtime.Step(static_cast<float>(kFrame));
             continue;

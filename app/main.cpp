@@ -1,10 +1,12 @@
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/app_options.h"
 #include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
+#include "app/match_quota.h"
 #include "app/pointer_script.h"
 #include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
@@ -17,6 +19,7 @@
 #include "framework/utils/kes_log.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
+#include "game/input/autoplay_bot.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/common_ui_controller.h"
 
@@ -69,11 +72,21 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
-    if (options.headless) return app::RunHeadless(options, build, script);
+    std::optional<app::MatchQuota> quota;
+    if (options.matches) quota.emplace(*options.matches);
+    std::optional<Game::Scripts::Input::AutoplayBot> bot;
+    if (options.autoplay) bot.emplace(options.seed.value_or(1));
+    if (options.headless) {
+        app::HeadlessFeed feed;
+        if (script) feed = [script](int frame) { script->Feed(frame, app::PointerScript::HeadlessToScreen); };
+        if (bot) feed = [&bot](int frame) { bot->Tick(frame); };
+        return app::RunHeadless(options, build, feed);
+    }
     bumpa::window::FrameFeed feed;
     if (script)
         feed = [script](int frame, bumpa::window::WindowApp& window) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
+    if (bot) feed = [&bot](int frame, bumpa::window::WindowApp&) { bot->Tick(frame); };
     return bumpa::window::RunWindowed(options.window, build, feed);
 }

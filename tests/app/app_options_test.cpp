@@ -21,7 +21,7 @@ std::optional<int> Parse(std::vector<std::string> args, app::AppOptions& out) {
 TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     app::AppOptions o;
     EXPECT_EQ(Parse({"--headless", "--frames", "120", "--fast", "--data-dir", "/tmp/d", "--seed", "9",
-                     "--debug-log", "--level", "Stress"},
+                     "--debug-log", "--level", "Stress", "--matches", "3"},
                     o),
               std::nullopt);
     EXPECT_TRUE(o.headless);
@@ -31,8 +31,13 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.debugLog);
     EXPECT_EQ(o.level, "Stress");
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--frames", "x"}, {"--frames", "-3"}, {"--seed"}, {"--level", "Nope"}}) {
+    EXPECT_EQ(o.matches, 3);
+    for (auto bad : std::vector<std::vector<std::string>>{{"--bogus"},
+                                                          {"--frames", "x"},
+                                                          {"--frames", "-3"},
+                                                          {"--seed"},
+                                                          {"--level", "Nope"},
+                                                          {"--matches", "0"}}) {
         app::AppOptions b;
         EXPECT_EQ(Parse(bad, b), 2) << bad[0];
     }
@@ -87,6 +92,7 @@ TEST(AppOptions, OutOfRangeValuesGetAOneLineErrorAndCode2) {
         {{"--seed", "18446744073709551616"}, "not '18446744073709551616'"},
         {{"--seed", " 5"}, "not ' 5'"},
         {{"--headless", "--frames", "5", "--screenshot", "x.png"}, "cannot be used with --headless"},
+        {{"--autoplay", "--input", "a.jsonl"}, "--autoplay and --input both play the pointer"},
     };
     for (const auto& c : cases) {
         app::AppOptions o;
