@@ -17,6 +17,7 @@ union SDL_Event;
 
 namespace bumpa::window {
 
+class DebugPanel;
 class DebugView;
 class RenderScale;
 class SceneRenderer;
@@ -66,6 +67,8 @@ public:
     /// Engine screen pixels to window points, for tests that synthesise input.
     engine::Vector2 ScreenToWindow(engine::Vector2 screen) const;
     SDL_Window* Window() const { return window_; }
+    /// The F1 debug panel; null before Open.
+    DebugPanel* Panel() const { return panel_.get(); }
     /// Drawable size in pixels.
     int Width() const { return drawableW_; }
     int Height() const { return drawableH_; }
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<RenderScale> renderScale_;
     std::unique_ptr<DebugView> debug_;
+    std::unique_ptr<DebugPanel> panel_;
     int targetFrameRate_ = 0;
     FrameStats stats_;
     Capture capture_;
