@@ -163,6 +163,7 @@ void WindowApp::ResetRuntime() {
     engine::Input::SetHasKeyboard(true);
     mouseDown_ = false;
     fingers_.clear();
+    fakeCursorShown_ = false;
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->FrameBegan.Add([] { engine::Input::BeginFrame(); });
 }
@@ -335,6 +336,9 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     if (quit_) return false;
     UpdateScreen();
     runtime_->Step(dt);
+    // The scene loads during the first frames; the cursor is turned on once it is there.
+    if (options_.fakeCursor && !fakeCursorShown_)
+        fakeCursorShown_ = DebugPanel::ShowFakeCursor(runtime_->scene(), true);
     auto t1 = Clock::now();
     int sceneW = 0, sceneH = 0;
     renderScale_->Begin(drawableW_, drawableH_, sceneW, sceneH);

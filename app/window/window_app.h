@@ -104,6 +104,7 @@ private:
     std::unique_ptr<DebugView> debug_;
     std::unique_ptr<DebugPanel> panel_;
     int targetFrameRate_ = 0;
+    bool fakeCursorShown_ = false;
     FrameStats stats_;
     Capture capture_;
     float lastDt_ = 1.0f / 60.0f;
