@@ -6,6 +6,7 @@
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/pointer_script.h"
+#include "app/replay_session.h"
 #include "app/stress_scene.h"
 #include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
@@ -47,12 +48,15 @@ int main(int argc, char** argv) {
     app::AppOptions options;
     if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
     if (auto code = app::ChooseHeadless(options, HasDisplay())) return *code;
+    app::ReplaySession session;
+    if (auto code = session.Prepare(options)) return *code;
 
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
     gCrashProbe = {options.reportSaves, options.statChurn, options.seed.value_or(1)};
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
     app::ApplyGmSettings(options);
+    if (auto code = session.Start(options)) return *code;
     Game::Scripts::RegisterGameComponents();
 
     std::function<void(engine::Runtime&)> build = BuildGameScene;
@@ -69,11 +73,12 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
-    if (options.headless) return app::RunHeadless(options, build, script);
+    build = session.Wrap(std::move(build));
+    if (options.headless) return app::RunHeadless(options, build, script, session.Hooks());
     bumpa::window::FrameFeed feed;
     if (script)
         feed = [script](int frame, bumpa::window::WindowApp& window) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
-    return bumpa::window::RunWindowed(options.window, build, feed);
+    return bumpa::window::RunWindowed(options.window, build, feed, session.Hooks());
 }
