@@ -1,12 +1,15 @@
 #include "app/app_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "app/stress_scene.h"
+#include "engine/resources/resources.h"
+#include "game/flow/in_game_controller.h"
 
 namespace app {
 
@@ -38,6 +41,11 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         cli.add_option_function<std::string>("--frames", WholeNumber("--frames", 0, kMaxFrames, frames),
                                              "Frames to run, then exit")
             ->type_name("N");
+    int matches = 0;
+    auto* matchesOpt =
+        cli.add_option_function<std::string>("--matches", WholeNumber("--matches", 1, kMaxFrames, matches),
+                                             "Quit cleanly after the Nth match result")
+            ->type_name("N");
     cli.add_flag("--fast", out.fast, "Headless: step frames as fast as possible");
     cli.add_option("--data-dir", out.dataDir,
                    "Folder for the preference store and everything the game writes");
@@ -57,8 +65,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     cli.add_flag("--stat-churn", out.statChurn,
                  "Test only: raise PlayerLevel and CurrencyAmount every frame");
     auto* levelOpt = cli.add_option("--level", out.level,
-                                    "Run a named scene instead of the game: Stress (100 characters and 500 "
-                                    "items); with --viewer, the upgrade level to show (0-4)");
+                                    "Play Levels/Level_NAME.json in every match instead of the level list's "
+                                    "(Meadow, Stress: 100 enemies and 500 items, ...); with --viewer, the "
+                                    "upgrade level to show (0-4)")
+                         ->type_name("NAME");
     cli.add_option("--input", out.inputFile,
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
@@ -104,6 +114,7 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    if (*matchesOpt) out.matches = matches;
     if (!out.replayFile.empty() && !out.recordFile.empty()) {
         std::cerr << "bumpa: --replay and --record cannot go together\n";
         return 2;
@@ -123,9 +134,18 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     } else if (*poseOpt) {
         std::cerr << "bumpa: --pose goes with --viewer\n";
         return 2;
-    } else if (*levelOpt && out.level != kStressLevelName) {
-        std::cerr << "bumpa: --level: unknown scene '" << out.level << "' (Stress)\n";
-        return 2;
+    } else if (*levelOpt) {
+        using Game::Scripts::Controllers::InGameController;
+        std::vector<std::string> names = InGameController::AvailableLevels();
+        if (!InGameController::IsPlainLevelName(out.level) ||
+            std::find(names.begin(), names.end(), out.level) == names.end()) {
+            std::string list;
+            for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+            std::cerr << "bumpa: --level: no level '" << out.level << "' in "
+                      << (engine::Resources::AssetsDirectory() / "Levels").string() << " (levels: " << list
+                      << ")\n";
+            return 2;
+        }
     }
     return std::nullopt;
 }

@@ -16,6 +16,8 @@ struct AppOptions {
     bool headless = false;
     /// Frames to run; none: until the game quits.
     std::optional<int> frames;
+    /// Quit cleanly after this many match results; none: play on.
+    std::optional<int> matches;
     /// Headless only: step as fast as possible, real time advancing by the frame time.
     bool fast = false;
     /// Where the game writes; empty: the user's data folder.
@@ -31,7 +33,8 @@ struct AppOptions {
     /// Test only (scripts/crash-test): report every completed save, change the stats every frame.
     bool reportSaves = false;
     bool statChurn = false;
-    /// A named scene to run instead of the game: "Stress" (the yardstick match scene); empty: the game.
+    /// The level every match plays instead of the list's (Levels/Level_NAME.json, checked to exist);
+    /// empty: the list.
     std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
     std::string inputFile;

@@ -1,13 +1,14 @@
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/app_options.h"
 #include "app/crash_probe.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
+#include "app/match_quota.h"
 #include "app/pointer_script.h"
 #include "app/replay_session.h"
-#include "app/stress_scene.h"
 #include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
@@ -17,6 +18,7 @@
 #include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
+#include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/common_ui_controller.h"
@@ -59,9 +61,9 @@ int main(int argc, char** argv) {
     if (auto code = session.Start(options)) return *code;
     Game::Scripts::RegisterGameComponents();
 
+    Game::Scripts::Controllers::InGameController::SetLevelOverride(options.level);
+
     std::function<void(engine::Runtime&)> build = BuildGameScene;
-    if (options.level == app::kStressLevelName)
-        build = [](engine::Runtime& runtime) { app::BuildStressScene(runtime.scene()); };
     if (options.viewer)
         build = [v = *options.viewer](engine::Runtime& rt) { bumpa::window::BuildModelViewer(rt, v); };
     app::PointerScript input;
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
     build = session.Wrap(std::move(build));
+    std::optional<app::MatchQuota> quota;
+    if (options.matches) quota.emplace(*options.matches);
     if (options.headless) return app::RunHeadless(options, build, script, session.Hooks());
     bumpa::window::FrameFeed feed;
     if (script)

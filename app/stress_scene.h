@@ -1,6 +1,6 @@
 #pragma once
 // The yardstick scene of a full match: 100 characters of the shipped looks and 500 items on one wide
-// platform, under a camera and a sun. `bumpa --level Stress` runs it; the benchmarks build it too.
+// platform, under a camera and a sun, without the game around it: the render benchmarks draw it.
 #include <string>
 
 namespace engine {

@@ -295,14 +295,16 @@ void UiRenderer::DrawText(ImDrawList* dl, const engine::CanvasElement& e, engine
             i = j;
         }
     }
-    float total = 0;
+    float total = 0, widest = 0;
     for (auto& line : lines) {
         float h = 0;
         for (auto& it : line.items) h = std::max(h, it.px);
         line.height = (h > 0 ? h : basePx) * text.LineSpacing();
         for (size_t k = line.items.size(); k-- > 0 && line.items[k].space;) line.width -= line.items[k].width;
         total += line.height;
+        widest = std::max(widest, line.width);
     }
+    if (basePx > 0) text.SetRenderedWidth(widest / basePx);
     int align = int(text.Alignment());
     int col3 = align % 3, row3 = align / 3;
     float y = top + (row3 == 0 ? 0 : row3 == 1 ? (boxH - total) * 0.5f : boxH - total);

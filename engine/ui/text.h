@@ -58,6 +58,10 @@ public:
     /// Called by the renderer after each layout.
     void SetLinkBoxes(std::vector<TextLinkBox> boxes) { linkBoxes_ = std::move(boxes); }
     const std::vector<TextLinkBox>& LinkBoxes() const { return linkBoxes_; }
+    /// The widest line as last drawn, in multiples of the font size (so it holds while the size changes);
+    /// 0 before the first drawing. Lets layout place things beside a text.
+    float RenderedWidth() const { return renderedWidth_; }
+    void SetRenderedWidth(float fontSizes) { renderedWidth_ = fontSizes; }
     /// The id of the link drawn at `screen`, if any (as of the last drawn frame).
     std::optional<std::string> FindLinkAt(Vector2 screen) const;
 
@@ -71,6 +75,7 @@ private:
     bool richText_ = true;
     HorizontalWrapMode wrap_ = HorizontalWrapMode::Wrap;
     float lineSpacing_ = 1.0f;
+    float renderedWidth_ = 0;
     std::vector<TextLinkBox> linkBoxes_;
 
     struct Cache {

@@ -51,8 +51,11 @@ void EnemyController::SetFlagAndName() {
     LeaderboardDatabase* db = _leaderboardDatabase.Get();
     if (!db) return;
     _displayedName = db->GetName(false);
-    if (auto* text = _name.Get()) text->SetText(_displayedName);
     engine::Sprite flag = db->GetFlag(false);
+    if (auto* text = _name.Get()) {
+        text->SetText(_displayedName);
+        text->SetFlag(flag);
+    }
     if (auto* image = _flagImage.Get()) image->SetSprite(flag);
 }
 

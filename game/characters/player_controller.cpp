@@ -9,9 +9,11 @@
 #include "engine/scene/game_object.h"
 #include "framework/routines/coroutine_controller.h"
 #include "framework/ui/kes_floating_joystick.h"
+#include "framework/ui/kes_world_label.h"
 #include "game/input/input_controller.h"
 #include "game/level_objects/collision_detector.h"
 #include "game/ui/indicator_behaviour.h"
+#include "game/ui/leaderboard_database.h"
 #include "plugins/pool/object_pool_extensions.h"
 
 namespace Game::Scripts::Characters {
@@ -47,10 +49,21 @@ IJumpTarget* PlayerController::CurrentTarget() const {
 
 void PlayerController::Initialize() {
     CharacterController::Initialize();
+    SetFlagAndName();
     if (InputController* input = InputController::Instance()) _joystick = input->Joystick();
     _direction = transform().Forward();
     ShowIndicator(false);
     _isInitialized = true;
+}
+
+void PlayerController::SetFlagAndName() {
+    using CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase;
+    auto* db = GetComponent<LeaderboardDatabase>();
+    engine::GameObject* ui = _nameUI.Get();
+    auto* label = ui ? ui->GetComponent<KestroUI::KesWorldLabel>() : nullptr;
+    if (!db || !label) return;
+    label->SetText(db->GetName(true));
+    label->SetFlag(db->GetFlag(true));
 }
 
 void PlayerController::Dispose() {

@@ -64,6 +64,8 @@ private:
     engine::Routine JumpCoolDownRoutine();
     void ShowIndicator(bool show);
     void LockIndicator(bool locked);
+    /// The label reads "YOU" under the flag of the rest of the world.
+    void SetFlagAndName();
 
     engine::Ref<LevelObjects::CollisionDetector> _targetDetector;
     engine::Ref<UI::IndicatorBehaviour> _indicator;

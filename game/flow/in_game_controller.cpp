@@ -1,8 +1,12 @@
 #include "game/flow/in_game_controller.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/core/random.h"
 #include "engine/resources/resources.h"
 #include "framework/navigation/nav.h"
@@ -21,6 +25,40 @@ namespace Game::Scripts::Controllers {
 using Behaviours::LevelBehaviour;
 using KestroNavigation::Nav;
 
+namespace {
+const bool g_resetRegistered = engine::ProcessState::Register(&InGameController::ResetState);
+}  // namespace
+
+bool InGameController::IsPlainLevelName(std::string_view name) {
+    if (name.empty()) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
+    });
+}
+
+bool InGameController::SetLevelOverride(std::string name) {
+    if (!name.empty() && !IsPlainLevelName(name)) return false;
+    s_levelOverride = std::move(name);
+    return true;
+}
+
+std::vector<std::string> InGameController::AvailableLevels() {
+    namespace fs = std::filesystem;
+    constexpr std::string_view kPrefix = "Level_", kExtension = ".json";
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(engine::Resources::AssetsDirectory() / "Levels", ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (!it->is_regular_file(ec) || !file.starts_with(kPrefix) || !file.ends_with(kExtension)) continue;
+        std::string name = file.substr(kPrefix.size(), file.size() - kPrefix.size() - kExtension.size());
+        if (IsPlainLevelName(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 LevelBehaviour* InGameController::CurrentLevel() const {
     return _currentLevel.Get();
 }
@@ -32,11 +70,13 @@ int InGameController::LevelIndex(int playerLevel, int count) {
 }
 
 LevelBehaviour* InGameController::GetLevelToLoad(int playerLevel) {
-    if (_levelList.empty()) {
+    if (_levelList.empty() && s_levelOverride.empty()) {
         engine::Log::Error("InGameController: the level list is empty; there is no level to load");
         return nullptr;
     }
-    const std::string& name = _levelList[LevelIndex(playerLevel, static_cast<int>(_levelList.size()))];
+    const std::string& name = !s_levelOverride.empty()
+                                  ? s_levelOverride
+                                  : _levelList[LevelIndex(playerLevel, static_cast<int>(_levelList.size()))];
     std::string path = kLevelPathPrefix + name;
     LevelBehaviour* level = engine::Resources::Load<LevelBehaviour>(path);
     if (!level) {

@@ -3,6 +3,7 @@
 // turns its completion into the game-over panel and the end of the game.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -28,6 +29,16 @@ public:
     static inline engine::Event<bool> GameEnded;
 
     const std::vector<std::string>& Levels() const { return _levelList; }
+
+    /// A level name ("Stress" for Levels/Level_Stress.json) that every match plays instead of the list's
+    /// level; empty: the list. False, and nothing changed, for a name that is not a plain file-name part.
+    static bool SetLevelOverride(std::string name);
+    static const std::string& LevelOverride() { return s_levelOverride; }
+    /// Letters, digits, '_' and '-' only, so that a name can never reach outside the levels folder.
+    static bool IsPlainLevelName(std::string_view name);
+    /// The names of the level files in the assets folder (Levels/Level_NAME.json), sorted.
+    static std::vector<std::string> AvailableLevels();
+    static void ResetState() { s_levelOverride.clear(); }
     /// The level now in the scene, or none.
     Behaviours::LevelBehaviour* CurrentLevel() const;
 
@@ -55,6 +66,8 @@ private:
     void OnLevelCompleted(bool isSuccess);
     void RegisterEvents();
     void UnRegisterEvents();
+
+    static inline std::string s_levelOverride;
 
     std::vector<std::string> _levelList;
     engine::Ref<Behaviours::LevelBehaviour> _currentLevel;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ std::optional<int> Parse(std::vector<std::string> args, app::AppOptions& out) {
 TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     app::AppOptions o;
     EXPECT_EQ(Parse({"--headless", "--frames", "120", "--fast", "--data-dir", "/tmp/d", "--seed", "9",
-                     "--debug-log", "--level", "Stress"},
+                     "--debug-log", "--level", "Stress", "--matches", "3"},
                     o),
               std::nullopt);
     EXPECT_TRUE(o.headless);
@@ -30,10 +31,32 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.debugLog);
     EXPECT_EQ(o.level, "Stress");
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--frames", "x"}, {"--frames", "-3"}, {"--seed"}, {"--level", "Nope"}}) {
+    EXPECT_EQ(o.matches, 3);
+    for (auto bad : std::vector<std::vector<std::string>>{{"--bogus"},
+                                                          {"--frames", "x"},
+                                                          {"--frames", "-3"},
+                                                          {"--seed"},
+                                                          {"--level", "Nope"},
+                                                          {"--matches", "0"}}) {
         app::AppOptions b;
         EXPECT_EQ(Parse(bad, b), 2) << bad[0];
+    }
+}
+
+// A level is a file of the levels folder named by letters, digits, '_' and '-'; anything else is refused
+// with one line that lists the levels there are.
+TEST(AppOptions, LevelTakesTheNameOfALevelFileAndListsTheNamesOtherwise) {
+    app::AppOptions o;
+    EXPECT_EQ(Parse({"--level", "Meadow"}, o), std::nullopt);
+    EXPECT_EQ(o.level, "Meadow");
+    for (const char* bad : {"Nope", "../Levels/Level_Meadow", "/etc/passwd", "Meadow.json", ""}) {
+        app::AppOptions b;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Parse({"--level", bad}, b), 2) << bad;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        for (const char* name : {"Meadow", "Stress", "Summit"})
+            EXPECT_NE(err.find(name), std::string::npos) << name << " in " << err;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
+#include "framework/ui/kes_world_label.h"
 #include "game/bodies/body_behaviour.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
@@ -102,6 +103,22 @@ TEST_F(CharacterSpawningTest, EnemiesAreDressedWithoutRepeatsWhileThereAreEnough
     EXPECT_EQ(hairs.size(), 3u) << "three different hairstyles";
     EXPECT_EQ(tops.size(), 3u) << "three different tops";
     EXPECT_EQ(bottoms.size(), 3u) << "three different bottoms";
+}
+
+TEST_F(CharacterSpawningTest, ThePlayerIsYouUnderTheWorldsFlagAndEnemiesShowACountrysFlag) {
+    CharacterSpawner* spawner = MakeSpawner(1);
+    CharacterController* player = spawner->CreatePlayer();
+    CharacterController* enemy = spawner->CreateEnemies(1).at(0);
+    player->Initialize();
+    enemy->Initialize();
+    auto label = [](CharacterController* c) {
+        return c->transform().Find("NameUI")->GetComponent<KestroUI::KesWorldLabel>();
+    };
+    EXPECT_EQ(label(player)->GetText(), "YOU");
+    EXPECT_EQ(label(player)->GetFlag().name, "flags/row");
+    EXPECT_NE(label(enemy)->GetText(), "");
+    EXPECT_TRUE(label(enemy)->GetFlag().name.starts_with("flags/")) << label(enemy)->GetFlag().name;
+    EXPECT_NE(label(enemy)->GetFlag().name, "flags/default");
 }
 
 TEST(ListExtensionsTest, RandomPicksShuffleAndIdentity) {

@@ -201,6 +201,8 @@ TEST_F(EnemyControllerTest, ShowsANameFromTheTableAndARandomCountrysFlagAndWalks
     EXPECT_EQ(label->GetComponent<KestroUI::KesWorldLabel>()->GetText(), enemy->DisplayedName());
     std::string flag = label->GetComponent<engine::Image>()->GetSprite().name;
     EXPECT_TRUE(flag == "flags/de" || flag == "flags/fr") << flag;
+    EXPECT_EQ(label->GetComponent<KestroUI::KesWorldLabel>()->GetFlag().name, flag)
+        << "drawn beside the name";
 
     auto* agent = enemy->GetComponent<engine::NavMeshAgent>();
     EXPECT_FLOAT_EQ(agent->speed(), 2.0f) << "4 at half speed from level 2 on";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -188,6 +189,40 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward + lossReward);
     EXPECT_EQ(firstLevelReports, 1);
     EXPECT_EQ(confetti, 1) << "no confetti for a loss";
+}
+
+// A chosen level is played by every match, whatever the player's level; the stress level plays in the
+// real game with all of its enemies.
+TEST_F(GameFlowTest, AChosenLevelIsPlayedByEveryMatch) {
+    ASSERT_TRUE(InGameController::SetLevelOverride("Glacier"));
+    Boot();
+    EXPECT_EQ(CurrentLevelName(), "Level_Glacier");
+    PlayOut(true);
+    EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 2);
+    EXPECT_EQ(CurrentLevelName(), "Level_Glacier") << "the list's second level is not played";
+    EXPECT_EQ(started, 2);
+
+    Relaunch();
+    GameController::SetIsInitialized(false);
+    KestroGM::KesGmControllerBase::SetIsInitialized(false);
+    ASSERT_TRUE(InGameController::SetLevelOverride("Stress"));
+    Boot();
+    ASSERT_EQ(CurrentLevelName(), "Level_Stress") << log.Dump();
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+    EXPECT_EQ(level->MatchController()->ActiveEnemies().size(), 100u);
+}
+
+TEST(LevelNames, OnlyPlainNamesOfExistingFilesAreLevels) {
+    for (const char* bad : {"", "../Level_Meadow", "a/b", "Me adow", "..", "C:x", "Meadow.json"})
+        EXPECT_FALSE(InGameController::IsPlainLevelName(bad)) << bad;
+    for (const char* good : {"Meadow", "Stress", "Level_2-b"})
+        EXPECT_TRUE(InGameController::IsPlainLevelName(good));
+    EXPECT_FALSE(InGameController::SetLevelOverride("../x"));
+    EXPECT_EQ(InGameController::LevelOverride(), "");
+    std::vector<std::string> names = InGameController::AvailableLevels();
+    EXPECT_GE(names.size(), 13u);
+    for (const char* name : {"Meadow", "Stress", "Summit"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
 }
 
 TEST_F(GameFlowTest, TheFirstGameEndIsReportedEvenWhenItIsALoss) {

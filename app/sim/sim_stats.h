@@ -1,0 +1,56 @@
+#pragma once
+// What a balance run measures per level, and the statistics behind the table.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/sim/match_result.h"
+
+namespace app::sim {
+
+/// A two-sided confidence interval of a proportion, both ends in 0..1.
+struct Interval {
+    double low = 0;
+    double high = 0;
+};
+
+/// The Wilson score interval of `successes` out of `trials` at the normal quantile `z` (1.96 for 95 %);
+/// nothing for no trials. Unlike the plain normal interval it stays inside 0..1 and is honest at 0 or all.
+std::optional<Interval> WilsonInterval(int successes, int trials, double z = 1.959963984540054);
+
+/// The middle value (the mean of the two middle ones for an even count); nothing when empty.
+std::optional<double> Median(std::vector<double> values);
+
+/// A run that gave no usable result, with what the child did instead.
+struct FailedRun {
+    int run = 0;
+    uint64_t seed = 0;
+    std::string reason;
+};
+
+/// Everything one level's runs gave, in run order.
+struct LevelRuns {
+    std::string name;
+    int runs = 0;
+    std::vector<MatchResult> results;
+    std::vector<FailedRun> failures;
+};
+
+/// One level's row of the table; the figures cover the runs that finished a match.
+struct LevelSummary {
+    std::string name;
+    int runs = 0;
+    int finished = 0;
+    int won = 0;
+    int failed = 0;
+    std::optional<double> winRate;
+    std::optional<Interval> winInterval;
+    std::optional<double> medianSeconds;
+    std::optional<double> medianUpgrade;
+    std::optional<double> eliminatedPerRun;
+};
+
+LevelSummary Summarise(const LevelRuns& level);
+
+}  // namespace app::sim
