@@ -167,6 +167,7 @@ std::optional<int> ReplaySession::Start(const AppOptions& options) {
     }
     if (!record_) return std::nullopt;
     logSink_ = engine::Log::AddSink([this](engine::LogType type, std::string_view text) {
+        std::lock_guard lock(logMutex_);
         if (log_.size() >= kLogLines) log_.pop_front();
         log_.push_back(std::string(engine::ToString(type)) + ": " + std::string(text));
     });
@@ -270,7 +271,10 @@ std::optional<std::filesystem::path> ReplaySession::SaveReport(engine::Runtime& 
                                         digest.hex, error))
         return std::nullopt;
     std::ofstream log(folder / "log.txt", std::ios::binary);
-    for (const std::string& line : log_) log << line << "\n";
+    {
+        std::lock_guard lock(logMutex_);
+        for (const std::string& line : log_) log << line << "\n";
+    }
     std::ofstream state(folder / "state.txt", std::ios::binary);
     state << "Build " << BuildVersion() << "\n" << digest.Report();
     if (!recorder_) state << "This session was not recorded; the report holds no replay.\n";

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<MatchResults> results_;
     std::filesystem::path replayPath_, recordPath_, tempDir_;
     bool headless_ = false, record_ = false, fixedStep_ = true, printDigest_ = false, bugReportAtEnd_ = false;
+    std::mutex logMutex_;  // lines may come from other threads
     std::deque<std::string> log_;
     int logSink_ = -1;
 };

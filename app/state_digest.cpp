@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/app/runtime.h"
+#include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
 #include "game/flow/match_controller.h"
@@ -34,10 +35,16 @@ MatchResults::MatchResults() {
         lines_.push_back(fmt::format("match {}: {} at frame {}, {} eliminated", lines_.size() + 1,
                                      won ? "won" : "lost", rt.clock().FrameCount(), eliminated));
     });
+    sink_ = engine::Log::AddSink([this](engine::LogType type, std::string_view text) {
+        if (type == engine::LogType::Log && text.starts_with("Level ") &&
+            text.find(") result: ") != text.npos)
+            lines_.emplace_back(text);
+    });
 }
 
 MatchResults::~MatchResults() {
     MatchController::MatchEnded.Remove(token_);
+    engine::Log::RemoveSink(sink_);
 }
 
 std::string StateDigest::Report() const {

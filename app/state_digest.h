@@ -14,7 +14,8 @@ class Runtime;
 
 namespace app {
 
-/// The results of the matches played while it lives, in order.
+/// The results of the matches played while it lives, in order: when each ended, won or lost, with its
+/// eliminations, and the game's own result line for it.
 class MatchResults {
 public:
     MatchResults();
@@ -27,6 +28,7 @@ public:
 private:
     std::vector<std::string> lines_;
     engine::EventToken token_;
+    int sink_ = -1;
 };
 
 struct StateDigest {
