@@ -73,6 +73,8 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                    "Play timed pointer events from FILE: one JSON object a line, "
                    "{\"frame\": 40, \"type\": \"down\"|\"drag\"|\"up\", \"x\": 270, \"y\": 700} "
                    "(window pixels from the top left)");
+    cli.add_flag("--autoplay", out.autoplay,
+                 "A bot plays the game through the pointer, as a finger would (its choices follow --seed)");
     cli.add_option("--record", out.recordFile,
                    "Record the seed, the build version and every input with its frame to FILE (JSON lines); "
                    "frames step a fixed 1/60 s, and the state digest is printed at the end")
@@ -114,6 +116,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*seedOpt) out.seed = seed;
+    if (out.autoplay && !out.inputFile.empty()) {
+        std::cerr << "bumpa: --autoplay and --input both play the pointer; choose one\n";
+        return 2;
+    }
     if (*matchesOpt) out.matches = matches;
     if (!out.replayFile.empty() && !out.recordFile.empty()) {
         std::cerr << "bumpa: --replay and --record cannot go together\n";

@@ -38,6 +38,8 @@ struct AppOptions {
     std::string level;
     /// Timed pointer events to play (JSON lines), headless and in the window; empty: none.
     std::string inputFile;
+    /// The bot plays: it steers and jumps through the same pointer events a finger makes.
+    bool autoplay = false;
     /// Record the run's input to this file (--record); play one back (--replay).
     std::string recordFile;
     std::string replayFile;

@@ -8,7 +8,7 @@
 namespace app {
 
 int RunHeadless(const AppOptions& options, const std::function<void(engine::Runtime&)>& setup,
-                PointerScript* input, const FrameHooks& hooks) {
+                const HeadlessFeed& input, const FrameHooks& hooks) {
     using Clock = std::chrono::steady_clock;
     constexpr double kFrame = 1.0 / 60.0;
     engine::Runtime runtime;
@@ -19,7 +19,7 @@ int RunHeadless(const AppOptions& options, const std::function<void(engine::Runt
     auto last = start;
     for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (runtime.QuitRequested()) break;
-        if (input) input->Feed(frame + 1, PointerScript::HeadlessToScreen);
+        if (input) input(frame + 1);
         float dt = static_cast<float>(kFrame);
         if (hooks.beforeStep) dt = hooks.beforeStep(runtime, dt);
         if (options.fast) {

@@ -20,6 +20,7 @@
 #include "framework/utils/kes_log.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
+#include "game/input/autoplay_bot.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/common_ui_controller.h"
 
@@ -78,11 +79,19 @@ int main(int argc, char** argv) {
     build = session.Wrap(std::move(build));
     std::optional<app::MatchQuota> quota;
     if (options.matches) quota.emplace(*options.matches);
-    if (options.headless) return app::RunHeadless(options, build, script, session.Hooks());
+    std::optional<Game::Scripts::Input::AutoplayBot> bot;
+    if (options.autoplay) bot.emplace(options.seed.value_or(1));
+    if (options.headless) {
+        app::HeadlessFeed feed;
+        if (script) feed = [script](int frame) { script->Feed(frame, app::PointerScript::HeadlessToScreen); };
+        if (bot) feed = [&bot](int frame) { bot->Tick(frame); };
+        return app::RunHeadless(options, build, feed, session.Hooks());
+    }
     bumpa::window::FrameFeed feed;
     if (script)
         feed = [script](int frame, bumpa::window::WindowApp& window) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
+    if (bot) feed = [&bot](int frame, bumpa::window::WindowApp&) { bot->Tick(frame); };
     return bumpa::window::RunWindowed(options.window, build, feed, session.Hooks());
 }

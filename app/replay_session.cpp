@@ -100,7 +100,8 @@ std::optional<int> ReplaySession::Prepare(AppOptions& options) {
         for (auto [given, name] :
              {std::pair{!options.recordFile.empty(), "--record"},
               std::pair{!options.inputFile.empty(), "--input"}, std::pair{options.seed.has_value(), "--seed"},
-              std::pair{!options.level.empty(), "--level"}, std::pair{options.bugReport, "--bug-report"}})
+              std::pair{!options.level.empty(), "--level"}, std::pair{options.bugReport, "--bug-report"},
+              std::pair{options.autoplay, "--autoplay"}})
             if (given)
                 return Refuse(std::string("--replay plays what its file holds; it cannot take ") + name);
         Replay replay;

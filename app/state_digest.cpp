@@ -32,7 +32,7 @@ MatchResults::MatchResults() {
         if (auto* match = rt.scene().FindFirstActive<MatchController>())
             for (auto& enemy : match->Enemies())
                 if (enemy && enemy->IsEliminated()) ++eliminated;
-        lines_.push_back(fmt::format("match {}: {} at frame {}, {} eliminated", lines_.size() + 1,
+        lines_.push_back(fmt::format("match {}: {} at frame {}, {} eliminated", ++matches_,
                                      won ? "won" : "lost", rt.clock().FrameCount(), eliminated));
     });
     sink_ = engine::Log::AddSink([this](engine::LogType type, std::string_view text) {

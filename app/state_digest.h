@@ -29,6 +29,7 @@ private:
     std::vector<std::string> lines_;
     engine::EventToken token_;
     int sink_ = -1;
+    int matches_ = 0;
 };
 
 struct StateDigest {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/navigation/nav_mesh.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "framework/navigation/nav.h"
@@ -215,6 +216,13 @@ Trajectory CharacterController::GetBackWardJumpPath() const {
 void CharacterController::JumpBack(Action onComplete) {
     _state = CharState::Jumping;
     Trajectory flight = CreateTrajectory(_backwardJumpDirection.Get());
+    if (!flight.Hit.isValid) {
+        // A flight that finds no ground would carry the character off the platform, out of the match for
+        // good: hop down onto the nearest walkable point instead.
+        engine::NavMeshHit ground;
+        if (engine::NavMesh::SamplePosition(transform().Position(), ground, kLandingSearchRadius))
+            flight.Path = GetJumpPath(ground.position);
+    }
     if (flight.Path.empty()) {
         if (onComplete) onComplete();
         return;

@@ -40,6 +40,8 @@ public:
     static constexpr float kStandUpDelay = 1.0f;
     /// A connected target this far off the jumper's heading or more ends a chain.
     static constexpr float kChainSightAngle = 60.0f;
+    /// How far a jump back that would miss the platform looks for walkable ground to hop onto.
+    static constexpr float kLandingSearchRadius = 20.0f;
     /// The seated jumper's pose on the target's sitting point.
     static constexpr engine::Vector3 kSeatAngles{-114, 0, 0};
 

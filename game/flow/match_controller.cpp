@@ -1,8 +1,13 @@
 #include "game/flow/match_controller.h"
 
+#include <fmt/format.h>
+
+#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_spawner.h"
+#include "game/models/player_data.h"
+#include "plugins/stats/player_stats.h"
 
 namespace Game::Scripts::Controllers {
 
@@ -20,6 +25,7 @@ void MatchController::Initialize(int enemiesCount) {
     _enemiesCount = enemiesCount;
     _matchEnded = false;
     _matchStarted = false;
+    _startTime = _endTime = 0;
     PrepareCompetitors();
     if (CharacterController* player = _player.Get()) player->Initialize();
     for (auto& enemy : _enemyRefs)
@@ -49,6 +55,7 @@ std::vector<CharacterController*> MatchController::ActiveEnemies() const {
 void MatchController::StartMatch() {
     if (_matchStarted) return;
     _matchStarted = true;
+    _startTime = engine::Runtime::Current().clock().Time();
     MatchStarted.Raise();
     engine::Log::Info("Match started");
 }
@@ -56,8 +63,36 @@ void MatchController::StartMatch() {
 void MatchController::CompleteMatch(bool success) {
     if (_matchEnded) return;
     _matchEnded = true;
+    _endTime = engine::Runtime::Current().clock().Time();
     MatchEnded.Raise(success);
     engine::Log::Info("Match ended");
+    LogResult(success);
+}
+
+double MatchController::MatchTime() const {
+    if (!_matchStarted) return 0;
+    double end = _matchEnded ? _endTime : engine::Runtime::Current().clock().Time();
+    return end - _startTime;
+}
+
+int MatchController::EliminatedEnemies() const {
+    int count = 0;
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get(); e && e->IsEliminated()) ++count;
+    return count;
+}
+
+void MatchController::LogResult(bool success) const {
+    // One line a match that tools read (the balance simulator, replays): keep its shape.
+    std::string level = gameObject().Name();
+    if (level.rfind("Level_", 0) == 0) level.erase(0, 6);
+    CharacterController* player = _player.Get();
+    // Scenes without the stat store (tools, tests) have no level number to give.
+    int number =
+        Plugins::OrvStats::PlayerStats::IsInitialized() ? Models::PlayerData::Instance().PlayerLevel() : 0;
+    engine::Log::Info(fmt::format("Level {} ({}) result: {}, {:.2f} s, upgrade level {}, {} eliminated",
+                                  number, level, success ? "won" : "lost", MatchTime(),
+                                  player ? player->Level() : 0, EliminatedEnemies()));
 }
 
 void MatchController::OnPlayerEliminated(CharacterController* /*character*/) {

@@ -40,6 +40,10 @@ public:
     std::vector<Characters::CharacterController*> ActiveEnemies() const;
     bool IsStarted() const { return _matchStarted; }
     bool IsEnded() const { return _matchEnded; }
+    /// Game seconds from the start to the end of the match (up to now while it runs; 0 before it starts).
+    double MatchTime() const;
+    /// Enemies eliminated so far in this match.
+    int EliminatedEnemies() const;
 
     void Configure(engine::Archive& a) override;
     void OnDestroy() override { UnregisterEvents(); }
@@ -50,6 +54,7 @@ private:
     void UnregisterEvents();
     void OnPlayerEliminated(Characters::CharacterController* character);
     void OnEnemyEliminated(Characters::CharacterController* character);
+    void LogResult(bool success) const;
 
     engine::Ref<Characters::CharacterSpawner> _spawner;
     engine::Ref<Characters::CharacterController> _player;
@@ -58,6 +63,8 @@ private:
     bool _matchEnded = false;
     bool _matchStarted = false;
     bool _registered = false;
+    double _startTime = 0;
+    double _endTime = 0;
 };
 
 }  // namespace Game::Scripts::Controllers

@@ -92,6 +92,7 @@ TEST(AppOptions, OutOfRangeValuesGetAOneLineErrorAndCode2) {
         {{"--seed", "18446744073709551616"}, "not '18446744073709551616'"},
         {{"--seed", " 5"}, "not ' 5'"},
         {{"--headless", "--frames", "5", "--screenshot", "x.png"}, "cannot be used with --headless"},
+        {{"--autoplay", "--input", "a.jsonl"}, "--autoplay and --input both play the pointer"},
     };
     for (const auto& c : cases) {
         app::AppOptions o;

@@ -100,6 +100,18 @@ TEST_F(ReplayRun, ARecordedRunReplaysToItsDigestAndAnEventMovedByAFrameDoesNot) 
         << changed.output;
 }
 
+// The bot's choices come from its own generator; its pointer events alone bring the replay to its state.
+TEST_F(ReplayRun, AnAutoplayRunReplaysWithoutTheBotToItsDigest) {
+    std::string rec = (dir / "a.jsonl").string();
+    Result recorded = Bumpa("--autoplay --frames 3000 --seed 1 --record " + rec + Data("rec"));
+    ASSERT_EQ(recorded.code, 0) << recorded.output;
+    EXPECT_NE(recorded.output.find("  Level 2 ("), std::string::npos) << recorded.output;
+    Result replayed = Bumpa("--replay " + rec);
+    EXPECT_EQ(replayed.code, 0) << replayed.output;
+    EXPECT_EQ(Digest(replayed.output), Digest(recorded.output)) << replayed.output;
+    EXPECT_EQ(Bumpa("--replay " + rec + " --autoplay").code, 2);
+}
+
 TEST_F(ReplayRun, AnotherBuildsReplayOrABrokenFileIsRefused) {
     std::string rec = (dir / "r.jsonl").string();
     ASSERT_EQ(Bumpa("--frames 5 --record " + rec + Data("rec")).code, 0);

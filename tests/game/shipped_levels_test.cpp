@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/layer_mask.h"
 #include "engine/resources/resources.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_spawner.h"
@@ -50,8 +52,22 @@ protected:
         f.enemies = level->EnemiesCount();
         f.enemyPoints = spawner->SpawnPointCount();
         EXPECT_GE(f.enemyPoints, f.enemies) << "every enemy asked for has a spawn point";
-        EXPECT_NE(spawner->CreatePlayer(), nullptr) << "a player template";
-        EXPECT_EQ(spawner->CreateEnemies(1).size(), 1u) << "an enemy template";
+        auto* player = spawner->CreatePlayer();
+        EXPECT_NE(player, nullptr) << "a player template";
+        auto enemies = spawner->CreateEnemies(f.enemies);
+        EXPECT_EQ(int(enemies.size()), f.enemies) << "an enemy template";
+        for (auto* enemy : enemies) {
+            if (!player) break;
+            EXPECT_GT(
+                engine::Vector3::Distance(enemy->transform().Position(), player->transform().Position()),
+                1.5f)
+                << "no enemy starts on the player";
+        }
+        // Flights land only on the platform layer: a floor on another layer lets every jump fall through.
+        int floors = 0;
+        for (auto* collider : level->gameObject().GetComponentsInChildren<engine::Collider>(true))
+            floors += collider->gameObject().Layer() == engine::LayerMask::NameToLayer("Platform");
+        EXPECT_GT(floors, 0) << "the platform is on the \"Platform\" layer";
 
         const SpawnPointBehaviour& points = *spawnPoints.front();
         std::set<std::string> classes;

@@ -1,0 +1,215 @@
+#include "game/input/autoplay_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/render/screen.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "framework/navigation/nav.h"
+#include "game/characters/player_controller.h"
+#include "game/flow/bumpa_level_behaviour.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/match_controller.h"
+#include "game/level_objects/base_collectable_behaviour.h"
+#include "game/level_objects/base_squishable_behaviour.h"
+#include "game/level_objects/spawn_controller.h"
+#include "game/ui/game_over_panel.h"
+
+namespace Game::Scripts::Input {
+
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+constexpr int kTopUpgradeLevel = 4;
+
+Vector2 Flat(const Vector3& v) {
+    return {v.x, v.z};
+}
+
+Vector2 Unit(Vector2 v) {
+    float m = std::sqrt(v.x * v.x + v.y * v.y);
+    return m > 1e-6f ? Vector2{v.x / m, v.y / m} : Vector2{};
+}
+
+float Length(Vector2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+Controllers::MatchController* CurrentMatch() {
+    auto* inGame = Controllers::InGameController::Instance();
+    auto* level = inGame ? dynamic_cast<Behaviours::BumpaLevelBehaviour*>(inGame->CurrentLevel()) : nullptr;
+    return level ? level->MatchController() : nullptr;
+}
+
+}  // namespace
+
+void AutoplayBot::Tick(int frame) {
+    _frame = frame;
+    if (TryClaim(frame)) return;
+    Controllers::MatchController* match = CurrentMatch();
+    auto* player = match ? dynamic_cast<Characters::PlayerController*>(match->Player()) : nullptr;
+    if (!match || !player || match->IsEnded() || player->IsEliminated()) {
+        if (_down && (!match || match->IsEnded())) Lift();
+        return;
+    }
+    Play(frame, *match, *player);
+}
+
+bool AutoplayBot::TryClaim(int frame) {
+    auto* panels = KestroNavigation::Nav::Panel();
+    auto* over = panels ? dynamic_cast<UI::GameOverPanel*>(panels->ActivePanelView()) : nullptr;
+    if (!over || !over->gameObject().ActiveInHierarchy()) {
+        _claimAt = -1;
+        return false;
+    }
+    if (_down) {
+        Lift();  // the match's finger, or the second half of a tap on the button
+        return true;
+    }
+    engine::Button* claim = over->ClaimButton();
+    auto* rect = claim ? claim->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect || !over->IsClaimable()) {
+        _claimAt = -1;
+        return true;
+    }
+    // A moment after the button comes up, as a person would; again later if the tap was missed.
+    if (_claimAt < 0) _claimAt = frame + kClaimDelay;
+    if (frame >= _claimAt) {
+        engine::Rect r = rect->ScreenRect();
+        Press({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+        _claimAt = frame + kClaimDelay;
+    }
+    return true;
+}
+
+void AutoplayBot::Play(int frame, Controllers::MatchController& match, Characters::PlayerController& player) {
+    // The match waits for the first drag; after a jump the finger goes down again once the player
+    // can be steered.
+    bool steerable = !match.IsStarted() || player.InputEnabled();
+    if (!steerable) {
+        if (_down) Lift();
+        return;
+    }
+    if (frame < _nextThink && _down) return;
+    _nextThink = frame + kThinkInterval;
+    // A press made while the screen was still covered (the level fading in) reaches no stick: try again.
+    if (!match.IsStarted() && _down && frame - _pressedAt > kRetryPress) {
+        Lift();
+        return;
+    }
+
+    if (match.IsStarted() && _down && ShouldJump(player)) {
+        Lift();
+        return;
+    }
+    _blocked = player.HitBarrier() ? _blocked + kThinkInterval : 0;
+    _heading = ChooseHeading(match, player);
+    Vector2 centre = StickCentre();
+    float reach = engine::Screen::Width() * 0.12f;
+    if (!_down) {
+        Press(centre);
+        _nextThink = frame + 1;  // the drag follows on the next frame, as a finger's would
+        return;
+    }
+    Drag({centre.x + _heading.x * reach, centre.y + _heading.y * reach});
+}
+
+bool AutoplayBot::ShouldJump(Characters::PlayerController& player) const {
+    Characters::IJumpTarget* target = player.CurrentTarget();
+    return target && target->CanBeJumpedOn() && target->Level() <= player.Level();
+}
+
+Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
+                                   Characters::PlayerController& player) {
+    const Vector2 me = Flat(player.transform().Position());
+    const int level = player.Level();
+    Vector2 best;
+    float bestScore = 0;
+    Vector2 push;
+    auto consider = [&](Vector2 at, float weight) {
+        Vector2 to{at.x - me.x, at.y - me.y};
+        float score = weight / (Length(to) + 1.5f);
+        if (score > bestScore) {
+            bestScore = score;
+            best = to;
+        }
+    };
+    auto avoid = [&](Vector2 at, float radius, float strength) {
+        Vector2 away{me.x - at.x, me.y - at.y};
+        float d = Length(away);
+        if (d >= radius || d < 1e-4f) return;
+        Vector2 u = Unit(away);
+        float k = strength * (radius - d) / radius;
+        push = {push.x + u.x * k, push.y + u.y * k};
+    };
+
+    for (Characters::CharacterController* enemy : match.ActiveEnemies()) {
+        Vector2 at = Flat(enemy->transform().Position());
+        int theirs = enemy->Level();
+        if (theirs < level)
+            consider(at, 3.0f);
+        else if (theirs == level)
+            consider(at, 0.8f);
+        else
+            avoid(at, kThreatRadius, 2.5f);
+    }
+    static thread_local std::vector<LevelObjects::BaseInteractableBehaviour*> items;
+    items.clear();
+    if (auto* spawner = LevelObjects::SpawnController::Instance()) spawner->GetInteractables(true, items);
+    for (LevelObjects::BaseInteractableBehaviour* item : items) {
+        Vector2 at = Flat(item->transform().Position());
+        if (auto* food = dynamic_cast<LevelObjects::BaseCollectableBehaviour*>(item)) {
+            if (food->IsBuffer && level < kTopUpgradeLevel)
+                consider(at, 1.0f);
+            else if (!food->IsBuffer)
+                avoid(at, kAvoidRadius, 1.5f);
+        } else if (auto* ball = dynamic_cast<LevelObjects::BaseSquishableBehaviour*>(item)) {
+            if (ball->CanBeJumpedOn() && ball->Level() <= level) consider(at, 1.2f);
+        }
+    }
+
+    Vector2 heading = bestScore > 0 ? Unit(best) : Wander();
+    if (_blocked > 12) {
+        // Stuck against a barrier: turn a quarter aside until free.
+        heading = {-heading.y, heading.x};
+    }
+    return Unit({heading.x + push.x, heading.y + push.y});
+}
+
+Vector2 AutoplayBot::Wander() {
+    if (_frame >= _wanderUntil) {
+        std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+        float a = angle(_random);
+        _wander = {std::cos(a), std::sin(a)};
+        _wanderUntil = _frame + 90;
+    }
+    return _wander;
+}
+
+Vector2 AutoplayBot::StickCentre() const {
+    return {engine::Screen::Width() * 0.5f, engine::Screen::Height() * 0.3f};
+}
+
+void AutoplayBot::Press(Vector2 screen) {
+    if (auto* es = engine::EventSystem::current()) es->PointerDown(kPointerId, screen);
+    _down = true;
+    _pressedAt = _frame;
+    _finger = screen;
+}
+
+void AutoplayBot::Drag(Vector2 screen) {
+    if (auto* es = engine::EventSystem::current()) es->PointerMove(kPointerId, screen);
+    _finger = screen;
+}
+
+void AutoplayBot::Lift() {
+    if (auto* es = engine::EventSystem::current()) es->PointerUp(kPointerId, _finger);
+    _down = false;
+}
+
+}  // namespace Game::Scripts::Input

@@ -1,0 +1,73 @@
+#pragma once
+// A player that needs no person: it reads the match and puts a finger on the screen through the event
+// system, exactly as a touch would, so the game cannot tell it from a person. It runs towards fast food,
+// lighter enemies and balls it can burst, keeps away from vegetables, walls and heavier enemies, lifts
+// the finger to jump when the ring has locked on to something it can beat, and claims the reward.
+//
+// Its choices come from its own generator: the game's generator sees exactly the draws it would see
+// with a person playing, so the recorded touches alone replay a run.
+#include <cstdint>
+#include <random>
+
+#include "engine/math/vector.h"
+
+namespace Game::Scripts::Characters {
+class PlayerController;
+}
+namespace Game::Scripts::Controllers {
+class MatchController;
+}
+
+namespace Game::Scripts::Input {
+
+class AutoplayBot {
+public:
+    /// The finger the bot uses (the only one the game reads).
+    static constexpr int kPointerId = 0;
+    /// Frames between two looks at the match (a tenth of a second at 60 frames a second).
+    static constexpr int kThinkInterval = 6;
+    /// Heavier enemies closer than this are run away from (metres).
+    static constexpr float kThreatRadius = 4.5f;
+    /// Vegetables and walls closer than this push the heading away (metres).
+    static constexpr float kAvoidRadius = 1.6f;
+    /// Frames a press may go without starting the match before the bot lifts and presses again.
+    static constexpr int kRetryPress = 30;
+    /// Frames between the claim button coming up and the tap on it.
+    static constexpr int kClaimDelay = 30;
+
+    explicit AutoplayBot(uint64_t seed) : _random(seed) {}
+
+    /// Called once a frame before the engine's step; `frame` counts from 1.
+    void Tick(int frame);
+
+    bool FingerDown() const { return _down; }
+    /// The heading the bot steers to on the ground (x, z), unit length or zero.
+    engine::Vector2 Heading() const { return _heading; }
+
+private:
+    void Play(int frame, Controllers::MatchController& match, Characters::PlayerController& player);
+    bool TryClaim(int frame);
+    engine::Vector2 ChooseHeading(Controllers::MatchController& match, Characters::PlayerController& player);
+    engine::Vector2 Wander();
+    bool ShouldJump(Characters::PlayerController& player) const;
+    void Press(engine::Vector2 screen);
+    void Drag(engine::Vector2 screen);
+    void Lift();
+    engine::Vector2 StickCentre() const;
+
+    std::mt19937_64 _random;
+    bool _down = false;
+    engine::Vector2 _finger;
+    engine::Vector2 _heading;
+    engine::Vector2 _wander{0, 1};
+    int _wanderUntil = 0;
+    int _nextThink = 0;
+    /// The frame the claim button is tapped; -1 while it is not up.
+    int _claimAt = -1;
+    /// Frames the player has stood against a barrier; a long block turns the heading aside.
+    int _blocked = 0;
+    int _frame = 0;
+    int _pressedAt = 0;
+};
+
+}  // namespace Game::Scripts::Input
