@@ -1,13 +1,20 @@
 #include "app/replay_player.h"
 
+#include <fmt/format.h>
+
 #include "app/frame_hooks.h"
 #include "engine/app/runtime.h"
+#include "engine/core/log.h"
 #include "engine/render/screen.h"
 
 namespace app {
 
 float ReplayPlayer::BeforeStep(engine::Runtime& runtime, bool setScreen) {
     const int64_t frame = runtime.clock().FrameCount() + 1;
+    if (frame == 1) {
+        const ReplayHeader& h = replay_.header;
+        width_ = h.screenWidth, height_ = h.screenHeight, dpi_ = h.dpi;
+    }
     float dt = kFixedStep;
     for (; next_ < replay_.events.size() && replay_.events[next_].frame <= frame; ++next_) {
         const ReplayEvent& e = replay_.events[next_];
@@ -21,6 +28,7 @@ float ReplayPlayer::BeforeStep(engine::Runtime& runtime, bool setScreen) {
                 (e.on ? engine::Input::QueueKeyDown : engine::Input::QueueKeyUp)(e.key);
                 break;
             case ReplayEvent::Type::Screen:
+                width_ = e.width, height_ = e.height, dpi_ = e.dpi;
                 if (setScreen) engine::Screen::Set(e.width, e.height, e.dpi);
                 break;
             case ReplayEvent::Type::Step:
@@ -33,6 +41,16 @@ float ReplayPlayer::BeforeStep(engine::Runtime& runtime, bool setScreen) {
                 runtime.SetPaused(e.on);
                 break;
         }
+    }
+    // The window's screen of the previous frame: layout and input distances follow it.
+    if (!setScreen && frame > 1 && !warned_ &&
+        (engine::Screen::Width() != width_ || engine::Screen::Height() != height_ ||
+         engine::Screen::Dpi() != dpi_)) {
+        warned_ = true;
+        engine::Log::Warning(fmt::format(
+            "The window's screen ({}x{} at {} dpi) is not the recording's ({}x{} at {} "
+            "dpi); the replay may go another way.",
+            engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi(), width_, height_, dpi_));
     }
     return dt;
 }

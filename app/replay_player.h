@@ -15,12 +15,16 @@ public:
 
     const Replay& Recording() const { return replay_; }
     /// Before the step of the runtime's next frame: sends that frame's input (the screen too when
-    /// `setScreen`; a window keeps its own) and returns the frame's step.
+    /// `setScreen`; a window keeps its own, and a warning says so once it differs from the recording's)
+    /// and returns the frame's step.
     float BeforeStep(engine::Runtime& runtime, bool setScreen);
 
 private:
     Replay replay_;
     std::size_t next_ = 0;
+    int width_ = 0, height_ = 0;
+    float dpi_ = 0;
+    bool warned_ = false;
 };
 
 }  // namespace app
