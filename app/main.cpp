@@ -18,6 +18,7 @@
 #include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
+#include "game/debug/sr_options.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
 #include "game/input/autoplay_bot.h"
@@ -41,6 +42,7 @@ void BuildGameScene(engine::Runtime& runtime) {
     KestroFacebook::KesFacebookController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
     Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
+    SROptions::OnStartup();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
 }

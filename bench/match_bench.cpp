@@ -1,55 +1,41 @@
-// One frame of a match in play, without drawing: a shipped level (the first of the list, or the stress
-// level of 100 enemies and 500 items) with its items placed and respawning, its match running.
+// One frame of a match in play, without drawing: the real game scene (panels, input, camera, the level
+// loop) playing a shipped level — the first of the list, or the stress level of 100 enemies and 500
+// items — with a finger dragging the stick round a circle through the engine's event system. Measured
+// from two seconds into the match: the enemies' detection volumes are awake, items are being eaten and
+// respawned, enemies search, walk their agents and jump.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "alloc_counter.h"
-#include "engine/app/runtime.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
-#include "engine/resources/resources.h"
-#include "engine/scene/game_object.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/match_controller.h"
-#include "game/game_components.h"
 #include "game/level_objects/spawn_controller.h"
+#include "match_world.h"
 
 namespace {
 
-using Game::Scripts::Behaviours::BumpaLevelBehaviour;
 using Game::Scripts::LevelObjects::SpawnController;
 
-constexpr float kFrame = 1.0f / 60.0f;
-
 void MatchFrame(benchmark::State& state, const std::string& levelName) {
-    engine::Log::SetConsoleEnabled(false);
-    engine::Random::Seed(7);
-    {
-        engine::Runtime runtime;
-        Game::Scripts::RegisterGameComponents();
-        auto* spawner = engine::GameObject::Create("GameManagers")->AddComponent<SpawnController>();
-        auto* original = engine::Resources::Load<BumpaLevelBehaviour>("Levels/Level_" + levelName);
-        if (!original) {
-            state.SkipWithError(("no level " + levelName).c_str());
-            return;
-        }
-        auto* level = engine::Instantiate(*original);
-        level->Initialize([] {});
-        spawner->Begin(level);
-        level->MatchController()->StartMatch();
-        for (int i = 0; i < 600; ++i) runtime.Step(kFrame);  // ten seconds in: respawns have begun
-
-        uint64_t before = bench::AllocCount();
-        for (auto _ : state) runtime.Step(kFrame);
-        state.counters["allocs"] =
-            static_cast<double>(bench::AllocCount() - before) / static_cast<double>(state.iterations());
-        int items = 0;
-        for (auto& p : spawner->InteractablesSpawnPoints()) items += p.HasItem;
-        state.counters["items"] = items;
-        state.counters["enemies"] = static_cast<double>(level->MatchController()->Enemies().size());
+    bench::MatchWorld world(levelName, 2.0f);
+    if (!world.MatchRunning()) {
+        state.SkipWithError(("the match of " + levelName + " is not running").c_str());
+        return;
     }
-    engine::Log::SetConsoleEnabled(true);
+    auto* match = world.Level()->MatchController();
+    double enemiesBefore = static_cast<double>(match->ActiveEnemies().size());
+    uint64_t before = bench::AllocCount();
+    for (auto _ : state) world.Frame();
+    state.counters["allocs"] =
+        static_cast<double>(bench::AllocCount() - before) / static_cast<double>(state.iterations());
+    int items = 0;
+    if (SpawnController* spawner = SpawnController::Instance())
+        for (auto& p : spawner->InteractablesSpawnPoints()) items += p.HasItem;
+    state.counters["items"] = items;
+    state.counters["enemies_at_start"] = enemiesBefore;
+    state.counters["enemies_at_end"] = static_cast<double>(match->ActiveEnemies().size());
+    state.counters["match_running"] = world.MatchRunning() ? 1 : 0;
 }
 
 void BM_MatchFrame_Default(benchmark::State& state) {

@@ -1,6 +1,7 @@
-// Drawing the match-sized scene: the renderer's CPU side alone (finding what to draw, model matrices,
-// grouping) and, when a display is there, the whole submission to a real GL context (glFinish included).
-// The stress frame is the engine's side of the same scene.
+// Drawing the match-sized scene, the stress level (100 enemies, 500 items) in play in the real game: the
+// renderer's CPU side alone (finding what to draw, model matrices, grouping) and, when a display is
+// there, the whole submission to a real GL context (glFinish included). The engine's side of the same
+// frame is BM_MatchFrame/stress.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -9,37 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/stress_scene.h"
 #include "app/window/scene_renderer.h"
-#include "engine/app/runtime.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/scene/game_object.h"
-#include "game/game_components.h"
+#include "match_world.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct StressWorld {
-    engine::Runtime runtime;
-    StressWorld() {
-        engine::Log::SetConsoleEnabled(false);
-        engine::Random::Seed(7);
-        Game::Scripts::RegisterGameComponents();
-        app::StressSceneOptions options;
-        options.respawnsPerFrame = 0;
-        options.moving = false;
-        app::BuildStressScene(runtime.scene(), options);
-        runtime.Step(kFrame);
-    }
-    ~StressWorld() { engine::Log::SetConsoleEnabled(true); }
-};
-
 void BM_RenderSubmitCpu(benchmark::State& state) {
-    StressWorld world;
+    bench::MatchWorld world("Stress", 2.0f);  // two seconds into the match
     bumpa::window::SceneRenderer renderer;
     engine::Vector3 eye = engine::Camera::main()->transform().Position();
     for (auto _ : state) {
@@ -73,14 +51,14 @@ void BM_RenderSubmit(benchmark::State& state) {
         return;
     }
     {
-        StressWorld world;
+        bench::MatchWorld world("Stress", 2.0f);  // two seconds into the match
         bumpa::window::SceneRenderer renderer;
         std::string error;
         if (!renderer.Init(error)) state.SkipWithError(error.c_str());
-        renderer.Render(world.runtime.scene(), 540, 960);
+        renderer.Render(world.runtime().scene(), 540, 960);
         glFinish();
         for (auto _ : state) {
-            renderer.Render(world.runtime.scene(), 540, 960);
+            renderer.Render(world.runtime().scene(), 540, 960);
             glFinish();
         }
         state.counters["draws"] = renderer.LastFrame().drawCalls;
@@ -91,23 +69,5 @@ void BM_RenderSubmit(benchmark::State& state) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_RenderSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The engine's frame of the same scene with 5 items eaten and put back each frame.
-void BM_StressFrame(benchmark::State& state) {
-    engine::Log::SetConsoleEnabled(false);
-    engine::Random::Seed(7);
-    Game::Scripts::RegisterGameComponents();
-    {
-        engine::Runtime runtime;
-        app::StressSceneOptions options;
-        options.respawnsPerFrame = static_cast<int>(state.range(0));
-        options.moving = false;
-        app::BuildStressScene(runtime.scene(), options);
-        for (int i = 0; i < 10; ++i) runtime.Step(kFrame);
-        for (auto _ : state) runtime.Step(kFrame);
-    }
-    engine::Log::SetConsoleEnabled(true);
-}
-BENCHMARK(BM_StressFrame)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/characters/character_spawner.h"
 #include "game/characters/enemy_controller.h"
 #include "game/characters/player_controller.h"
+#include "game/debug/fake_cursor.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -42,6 +43,7 @@
 #include "game/ui/indicator_behaviour.h"
 #include "game/ui/kes_button.h"
 #include "game/ui/leaderboard_database.h"
+#include "game/ui/league_table_element.h"
 #include "game/ui/loading_panel.h"
 #include "game/ui/moving_coin_animator.h"
 #include "game/ui/success_words_element.h"
@@ -103,6 +105,8 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::ConfettiBehaviour>();
     ComponentRegistry::Register<Models::Leaderboards::CountryFlagsContainer>();
     ComponentRegistry::Register<CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase>();
+    ComponentRegistry::Register<CpiTemplate::KestroFakeLeaderboard::Scripts::LeagueTableElement>();
+    ComponentRegistry::Register<Utilities::FakeCursor>();
     ComponentRegistry::Register<UI::SuccessWordsElement>();
     ComponentRegistry::Register<UI::FloatingTextBehaviour>();
     ComponentRegistry::Register<UI::IndicatorBehaviour>();

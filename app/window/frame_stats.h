@@ -12,6 +12,9 @@ public:
         render_.push_back(renderSeconds);
     }
     int Count() const { return int(update_.size()); }
+    /// Every frame's seconds, oldest first; valid until the next Add.
+    const std::vector<double>& UpdateSeconds() const { return update_; }
+    const std::vector<double>& RenderSeconds() const { return render_; }
     /// The p-th percentile (0..100, nearest rank) in milliseconds; 0 without samples.
     static double Percentile(std::vector<double> samples, double p);
     /// "frames 120 | update ms p50 … p95 … p99 … | render ms p50 … p95 … p99 …"

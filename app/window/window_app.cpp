@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/window/debug_panel.h"
 #include "app/window/debug_view.h"
 #include "app/window/render_scale.h"
 #include "app/window/scene_renderer.h"
 #include "app/window/skinned_renderer.h"
 #include "app/window/ui_renderer.h"
 #include "engine/core/log.h"
+#include "engine/render/cursor.h"
 #include "engine/render/input.h"
 #include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
@@ -41,6 +43,8 @@ void WindowApp::Shutdown() {
         runtime_.reset();
     }
     KestroUtils::DisplaySettings::SetApplier({});
+    engine::Cursor::SetApplier({});
+    panel_.reset();
     renderScale_.reset();
     ui_.reset();
     scene_.reset();
@@ -106,8 +110,17 @@ bool WindowApp::Open(std::string& error) {
         return false;
     scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
     InstallDisplayApplier();
+    engine::Cursor::SetApplier([](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
 
     UpdateScreen();
+    panel_ = std::make_unique<DebugPanel>();
+    if (!panel_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts/DejaVuSans.ttf", drawableW_, drawableH_, error))
+        return false;
+    if (!options_.debugPanelTab.empty()) {
+        panel_->SelectTab(options_.debugPanelTab == "developer" ? DebugPanel::Tab::Developer
+                                                                : DebugPanel::Tab::Options);
+        panel_->SetOpen(true);
+    }
     ResetRuntime();
     return true;
 }
@@ -177,6 +190,13 @@ engine::Vector2 WindowApp::ScreenToWindow(engine::Vector2 s) const {
 }
 
 void WindowApp::Handle(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1) {
+        if (!e.key.repeat && panel_) panel_->Toggle();
+        return;
+    }
+    float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
+    float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
+    if (panel_ && panel_->Consume(e, sx, sy, drawableW_, drawableH_)) return;
     engine::EventSystem* es = engine::EventSystem::current();
     if (ignoreUserInput_) {
         bool windowOnly = e.type == SDL_QUIT ||
@@ -283,9 +303,6 @@ void WindowApp::Handle(const SDL_Event& e) {
                 case SDLK_BACKQUOTE:
                     key = engine::KeyCode::Backquote;
                     break;
-                case SDLK_F1:
-                    key = engine::KeyCode::F1;
-                    break;
                 case SDLK_F3:
                     if (e.type == SDL_KEYDOWN && debug_) debug_->Toggle();
                     break;
@@ -332,6 +349,7 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     debug_->Render(runtime_->scene(), sceneW, sceneH);
     renderScale_->End(drawableW_, drawableH_);
     ui_->Render(runtime_->scene(), drawableW_, drawableH_, dt);
+    panel_->Render(runtime_->scene(), stats_, *debug_, drawableW_, drawableH_, dt);
     if (capture) {
         capture_.width = drawableW_;
         capture_.height = drawableH_;

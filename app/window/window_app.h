@@ -18,6 +18,7 @@ union SDL_Event;
 
 namespace bumpa::window {
 
+class DebugPanel;
 class DebugView;
 class RenderScale;
 class SceneRenderer;
@@ -69,6 +70,8 @@ public:
     /// Engine screen pixels to window points, for tests that synthesise input.
     engine::Vector2 ScreenToWindow(engine::Vector2 screen) const;
     SDL_Window* Window() const { return window_; }
+    /// The F1 debug panel; null before Open.
+    DebugPanel* Panel() const { return panel_.get(); }
     /// Drawable size in pixels.
     int Width() const { return drawableW_; }
     int Height() const { return drawableH_; }
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<RenderScale> renderScale_;
     std::unique_ptr<DebugView> debug_;
+    std::unique_ptr<DebugPanel> panel_;
     int targetFrameRate_ = 0;
     FrameStats stats_;
     Capture capture_;

@@ -30,6 +30,9 @@ void AddWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh");
     cli.add_flag("--debug-view", o.debugView,
                  "start with the debug view (F3) on: colliders, navigation mesh, paths");
+    cli.add_option("--debug-panel", o.debugPanelTab, "start with the debug panel (F1) open on this tab")
+        ->check(CLI::IsMember({"options", "developer"}))
+        ->type_name("TAB");
 }
 
 }  // namespace bumpa::window

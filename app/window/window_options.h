@@ -20,6 +20,8 @@ struct WindowOptions {
     bool vsync = true;
     /// Start with the F3 debug view on.
     bool debugView = false;
+    /// Start with the debug panel (F1) open on this tab: "options" or "developer"; empty: closed.
+    std::string debugPanelTab;
     int fpsCap = 60;
     std::string title = "Bumpa";
 };

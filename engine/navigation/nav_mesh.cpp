@@ -272,10 +272,11 @@ void NavigationWorld::RemoveAgent(NavMeshAgent& agent) {
 
 void NavigationWorld::Update(float dt) {
     if (!crowd_ || agents_.empty()) return;
-    std::vector<NavMeshAgent*> list = agents_;
-    for (NavMeshAgent* a : list) a->BeforeCrowdUpdate(*this);
+    auto list = agentScratch_.Take();
+    list->assign(agents_.begin(), agents_.end());
+    for (NavMeshAgent* a : *list) a->BeforeCrowdUpdate(*this);
     if (dt > 0) crowd_->update(dt, nullptr);
-    for (NavMeshAgent* a : list) a->AfterCrowdUpdate(*this, dt);
+    for (NavMeshAgent* a : *list) a->AfterCrowdUpdate(*this, dt);
 }
 
 // ---- static queries ---------------------------------------------------------------------------------

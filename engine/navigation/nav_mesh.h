@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/scratch_list.h"
 #include "engine/math/vector.h"
 
 class dtCrowd;
@@ -90,6 +91,8 @@ private:
     dtCrowd* crowd_ = nullptr;
     std::unique_ptr<dtQueryFilter> filter_;
     std::vector<NavMeshAgent*> agents_;
+    /// The agents of one update: one may leave the world while the others are moved.
+    ScratchList<NavMeshAgent*> agentScratch_;
     const void* owner_ = nullptr;
 };
 

@@ -100,13 +100,20 @@ bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction q) {
 
 void PhysicsWorld::Add(Collider& c) {
     if (c.body) return;
-    auto body = std::make_unique<ColliderBody>();
+    // A collider leaves and joins again as its object goes back to a pool and out: reuse the records.
+    std::unique_ptr<ColliderBody> body;
+    if (spareBodies_.empty()) {
+        body = std::make_unique<ColliderBody>();
+    } else {
+        body = std::move(spareBodies_.back());
+        spareBodies_.pop_back();
+    }
     body->collider = &c;
     body->colliderRef = &c;
     body->serial = nextSerial_++;
     c.body = body.get();
     ColliderBody& b = *body;
-    bodies_.emplace(b.serial, std::move(body));
+    bodies_[b.serial] = std::move(body);
     Build(b);
 }
 
@@ -119,6 +126,8 @@ void PhysicsWorld::Remove(Collider& c) {
     auto owned = std::move(bodies_[body->serial]);
     bodies_.erase(body->serial);
     EndPairsOf(*owned, selfStays);
+    *owned = ColliderBody{};
+    spareBodies_.push_back(std::move(owned));
 }
 
 void PhysicsWorld::Rebuild(Collider& c) {
@@ -304,10 +313,9 @@ bool PhysicsWorld::UpdatePose(ColliderBody& b, bool force) {
 
 void PhysicsWorld::SyncTransforms() {
     if (syncedPoseVersion_ == Transform::PoseVersion()) return;
-    std::vector<ColliderBody*> list;
-    list.reserve(bodies_.size());
-    for (auto& [serial, b] : bodies_) list.push_back(b.get());
-    for (ColliderBody* b : list) UpdatePose(*b, false);
+    auto list = bodyScratch_.Take();
+    for (auto& [serial, b] : bodies_) list->push_back(b.get());
+    for (ColliderBody* b : *list) UpdatePose(*b, false);
     syncedPoseVersion_ = Transform::PoseVersion();
 }
 
@@ -416,7 +424,12 @@ void PhysicsWorld::WriteInterpolatedPoses(float alpha) {
 // ---- contacts ---------------------------------------------------------------------------------------
 
 void PhysicsWorld::UpdateContacts() {
-    std::vector<PairKey> touching;
+    auto touchingLease = touchingScratch_.Take();
+    auto endedLease = endedScratch_.Take();
+    auto beganLease = beganScratch_.Take();
+    std::vector<PairKey>& touching = *touchingLease;
+    std::vector<PairKey>& ended = *endedLease;
+    std::vector<PairKey>& began = *beganLease;
     int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -434,7 +447,6 @@ void PhysicsWorld::UpdateContacts() {
     std::sort(touching.begin(), touching.end());
     touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
 
-    std::vector<PairKey> ended, began;
     auto it = touching.begin();
     for (auto& [key, state] : pairs_) {
         while (it != touching.end() && *it < key) began.push_back(*it++);
@@ -470,7 +482,8 @@ void PhysicsWorld::UpdateContacts() {
 }
 
 void PhysicsWorld::EndPairsOf(ColliderBody& body, bool selfStays) {
-    std::vector<PairState> ended;
+    auto endedLease = endedPairScratch_.Take();
+    std::vector<PairState>& ended = *endedLease;
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         if (it->second.a == &body || it->second.b == &body) {
             if (it->second.notified) ended.push_back(it->second);
@@ -490,8 +503,7 @@ void PhysicsWorld::EndPairsOf(ColliderBody& body, bool selfStays) {
 namespace {
 
 // The components that hear about a side's contacts: its collider's object, and its body's object.
-std::vector<Ref<Component>> Receivers(Collider& c) {
-    std::vector<Ref<Component>> out;
+void Receivers(Collider& c, std::vector<Ref<Component>>& out) {
     auto add = [&](GameObject& o) {
         if (IsGoingAway(o)) return;
         for (auto& comp : o.Components())
@@ -500,7 +512,6 @@ std::vector<Ref<Component>> Receivers(Collider& c) {
     add(c.gameObject());
     if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
         add(rb->gameObject());
-    return out;
 }
 
 Collision MakeCollision(Collider& other, Collider& self) {
@@ -522,7 +533,9 @@ void PhysicsWorld::Deliver(const PairState& pair, bool enter, bool toA, bool toB
         Collider* self = selfRef.Get();
         Collider* other = otherRef.Get();
         if (!self || !other) return;
-        for (auto& r : Receivers(*self)) {
+        auto receivers = receiverScratch_.Take();
+        Receivers(*self, *receivers);
+        for (auto& r : *receivers) {
             Component* c = r.Get();
             other = otherRef.Get();
             if (!c || !other || !c->IsActiveAndEnabled()) continue;
@@ -578,9 +591,9 @@ bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float m
     if (d == Vector3::Zero() || !(maxDistance >= 0)) return false;
     SyncTransforms();
     float reach = std::min(maxDistance, 1e6f);
-    std::vector<ColliderBody*> candidates;
+    auto candidates = bodyScratch_.Take();
     RayCandidates cb;
-    cb.out = &candidates;
+    cb.out = &*candidates;
     btVector3 from = Bt(origin), to = Bt(origin + d * reach);
     btVector3 dir = to - from;
     dir.normalize();
@@ -596,7 +609,7 @@ bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float m
 
     const ColliderBody* best = nullptr;
     ShapeHit bestHit;
-    for (ColliderBody* b : candidates) {
+    for (ColliderBody* b : *candidates) {
         if (!Passes(*b, filter)) continue;
         auto h = SweepSphere(b->shape, origin, d, radius, reach);
         if (!h) continue;

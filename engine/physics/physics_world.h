@@ -5,10 +5,11 @@
 // ordered by when the colliders joined. An overlap also ends when either side's collider is disabled,
 // its object deactivated or destroyed: the side that stays gets the exit at once, the side that goes
 // gets nothing (a collider merely disabled on an active object gets its exit too).
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "engine/core/flat_map.h"
+#include "engine/core/scratch_list.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/world_shape.h"
@@ -119,9 +120,15 @@ private:
     std::unique_ptr<btConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
-    std::map<uint64_t, std::unique_ptr<ColliderBody>> bodies_;  // by serial
+    FlatMap<uint64_t, std::unique_ptr<ColliderBody>> bodies_;  // by serial
+    std::vector<std::unique_ptr<ColliderBody>> spareBodies_;
     std::vector<Ref<Rigidbody>> rigidbodies_;
-    std::map<PairKey, PairState> pairs_;
+    FlatMap<PairKey, PairState> pairs_;
+    // Working lists of the step and the queries, kept so that play allocates nothing for them.
+    ScratchList<ColliderBody*> bodyScratch_;
+    ScratchList<PairKey> touchingScratch_, endedScratch_, beganScratch_;
+    ScratchList<Ref<Component>> receiverScratch_;
+    ScratchList<PairState> endedPairScratch_;
     uint64_t nextSerial_ = 1;
     uint64_t syncedPoseVersion_ = ~0ull;
     Vector3 gravity_;

@@ -16,8 +16,9 @@ constexpr float kDegPerRad = 57.2957795f;
 
 // The simulated body of this rigid body, when it has one now.
 btRigidBody* Simulated(const Rigidbody& rb) {
-    for (Collider* c : rb.gameObject().GetComponents<Collider>())
-        if (c->body && c->body->dynamic && c->body->rigidbody.Get() == &rb) return c->body->rigid;
+    for (auto& component : rb.gameObject().Components())
+        if (auto* c = dynamic_cast<Collider*>(component.get()))
+            if (c->body && c->body->dynamic && c->body->rigidbody.Get() == &rb) return c->body->rigid;
     return nullptr;
 }
 }  // namespace

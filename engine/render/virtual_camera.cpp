@@ -4,6 +4,7 @@
 
 #include "engine/app/runtime.h"
 #include "engine/math/mathf.h"
+#include "engine/render/active_set.h"
 #include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
 
@@ -39,6 +40,15 @@ void VirtualCamera::Configure(Archive& a) {
 void VirtualCamera::OnEnable() {
     activation_ = ++g_activations;
     fresh_ = true;
+    ActiveSet<VirtualCamera>::Of().Add(*this, liveSlot_);
+}
+
+void VirtualCamera::OnDisable() {
+    ActiveSet<VirtualCamera>::Of().Remove(liveSlot_);
+}
+
+const std::vector<VirtualCamera*>& VirtualCamera::Live() {
+    return ActiveSet<VirtualCamera>::Of().Items();
 }
 
 void VirtualCamera::UpdateShot(float dt) {
@@ -75,7 +85,7 @@ void CameraBrain::OnDisable() {
 
 VirtualCamera* CameraBrain::Choose() const {
     VirtualCamera* best = nullptr;
-    for (VirtualCamera* v : Runtime::Current().scene().FindAllActive<VirtualCamera>())
+    for (VirtualCamera* v : VirtualCamera::Live())
         if (!best || v->priority > best->priority ||
             (v->priority == best->priority && v->ActivationStamp() > best->ActivationStamp()))
             best = v;

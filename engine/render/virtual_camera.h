@@ -4,6 +4,7 @@
 // activated on a tie) and blends to a newly chosen one over the blend time, easing in and out. The
 // renderer keeps drawing through the main camera, which the brain moves.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/math/quaternion.h"
@@ -36,9 +37,13 @@ public:
 
     void Configure(Archive& a) override;
     void OnEnable() override;
+    void OnDisable() override;
+    /// The live virtual cameras, in no particular order.
+    static const std::vector<VirtualCamera*>& Live();
 
 private:
     uint64_t activation_ = 0;
+    int32_t liveSlot_ = -1;
     bool fresh_ = true;  // just went live: take the shot without lag
 };
 

@@ -114,10 +114,17 @@ void Scene::ActivationChanged(GameObject& o, bool nowActive) {
     ++walkDepth_;
     if (nowActive) {
         // Parents first, each object's components in order.
-        std::vector<HandleId> ids;
-        for (auto& c : o.components_) ids.push_back(c->Handle());
-        for (HandleId id : ids) {
-            auto* c = static_cast<Component*>(handles::Resolve(id));
+        // Handles, as a component's OnEnable may destroy another; on the stack for the usual few, so
+        // taking an item from the pool allocates nothing.
+        constexpr size_t kInline = 16;
+        HandleId inlineIds[kInline];
+        std::vector<HandleId> more;
+        size_t count = o.components_.size();
+        if (count > kInline) more.resize(count);
+        HandleId* ids = count > kInline ? more.data() : inlineIds;
+        for (size_t i = 0; i < count; ++i) ids[i] = o.components_[i]->Handle();
+        for (size_t i = 0; i < count; ++i) {
+            auto* c = static_cast<Component*>(handles::Resolve(ids[i]));
             if (!c || !o.ActiveInHierarchy()) continue;
             if (!c->awoken_)
                 Wake(*c);

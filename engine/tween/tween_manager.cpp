@@ -506,7 +506,10 @@ void TweenManager::Unindex(uint32_t index, const void* key) {
     auto it = byKey_.find(key);
     if (it == byKey_.end()) return;
     std::erase(it->second, index);
-    if (it->second.empty()) byKey_.erase(it);
+    // An emptied list is kept for the key's next tween (characters tween the same parts again and
+    // again), unless the index has grown past what a match keeps tweening.
+    constexpr size_t kKeptKeys = 4096;
+    if (it->second.empty() && byKey_.size() > kKeptKeys) byKey_.erase(it);
 }
 
 void TweenManager::SetKeys(uint32_t index, const void* target, const void* id) {

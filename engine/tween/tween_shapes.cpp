@@ -95,13 +95,15 @@ void BuildPath(TweenExtra& x, Vector3 origin, bool relative) {
         for (Vector3 p : x.points) x.samples.push_back(relative ? p + origin : p);
     } else {
         // Control points: the origin and the waypoints; the ends are repeated to close the spline.
-        std::vector<Vector3> c;
-        c.reserve(x.points.size() + 1);
-        c.push_back(origin);
-        for (Vector3 p : x.points) c.push_back(relative ? p + origin : p);
-        const int n = static_cast<int>(c.size());
+        // Read in place rather than copied, so a jump's path allocates nothing once its slot has room.
+        auto c = [&](int i) {
+            if (i == 0) return origin;
+            Vector3 p = x.points[static_cast<size_t>(i - 1)];
+            return relative ? p + origin : p;
+        };
+        const int n = static_cast<int>(x.points.size()) + 1;
         for (int i = 0; i + 1 < n; ++i) {
-            Vector3 p0 = c[std::max(0, i - 1)], p1 = c[i], p2 = c[i + 1], p3 = c[std::min(n - 1, i + 2)];
+            Vector3 p0 = c(std::max(0, i - 1)), p1 = c(i), p2 = c(i + 1), p3 = c(std::min(n - 1, i + 2));
             for (int k = 1; k < x.resolution; ++k)
                 x.samples.push_back(CatmullRom(p0, p1, p2, p3, static_cast<float>(k) / x.resolution));
             x.samples.push_back(p2);

@@ -15,8 +15,19 @@ struct Layer {
     std::vector<CanvasElement> elements;
 };
 
+// Kept between walks, so that a walk over an unchanged interface reuses the room of the last one: the
+// event system walks on every pointer move.
 struct Walk {
     std::vector<Layer> layers;
+    size_t used = 0;
+    std::vector<Canvas*> roots;
+
+    size_t NewLayer(int order) {
+        if (used == layers.size()) layers.push_back({});
+        layers[used].order = order;
+        layers[used].elements.clear();
+        return used++;
+    }
 
     void Visit(const GameObject& o, const RectLayout& parent, size_t layer, float alpha, bool blocks,
                bool root) {
@@ -31,16 +42,13 @@ struct Walk {
         } else {
             layout = RectTransform::StretchedLayoutIn(parent, o.transform());
         }
-        if (canvas && !root && canvas->OverrideSorting()) {
-            layers.push_back(Layer{canvas->SortingOrder(), {}});
-            layer = layers.size() - 1;
-        }
+        if (canvas && !root && canvas->OverrideSorting()) layer = NewLayer(canvas->SortingOrder());
         if (auto* group = o.GetComponent<CanvasGroup>(); group && group->Enabled()) {
             alpha *= group->Alpha();
             blocks = blocks && group->BlocksRaycasts();
         }
-        for (auto* g : o.GetComponents<Graphic>())
-            if (g->IsActiveAndEnabled())
+        for (auto& c : o.Components())
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled())
                 layers[layer].elements.push_back(CanvasElement{g, layout, 0, alpha, blocks});
         for (auto& child : o.Children()) Visit(*child, layout, layer, alpha, blocks, false);
     }
@@ -48,27 +56,36 @@ struct Walk {
 
 }  // namespace
 
-std::vector<CanvasElement> CollectCanvasElements(const Scene& scene) {
-    Walk walk;
+void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out) {
     (void)scene;
+    static Walk walk;
+    walk.used = 0;
+    out.clear();
     // Creation order among canvases of one sorting order, as the stable sort below keeps it.
-    std::vector<Canvas*> roots;
+    walk.roots.clear();
     for (Canvas* c : Canvas::Active())
-        if (c->IsRootCanvas()) roots.push_back(c);
-    std::sort(roots.begin(), roots.end(),
+        if (c->IsRootCanvas()) walk.roots.push_back(c);
+    std::sort(walk.roots.begin(), walk.roots.end(),
               [](const Canvas* a, const Canvas* b) { return a->CreationOrder() < b->CreationOrder(); });
-    for (Canvas* c : roots) {
-        walk.layers.push_back(Layer{c->SortingOrder(), {}});
-        walk.Visit(c->gameObject(), RectLayout{}, walk.layers.size() - 1, 1.0f, true, true);
+    for (Canvas* c : walk.roots) {
+        size_t layer = walk.NewLayer(c->SortingOrder());
+        walk.Visit(c->gameObject(), RectLayout{}, layer, 1.0f, true, true);
     }
-    std::stable_sort(walk.layers.begin(), walk.layers.end(),
-                     [](const Layer& a, const Layer& b) { return a.order < b.order; });
-    std::vector<CanvasElement> out;
-    for (auto& layer : walk.layers)
-        for (auto& e : layer.elements) {
-            e.sortingOrder = layer.order;
+    // A stable insertion sort of the layers in use: few, mostly in order already, and it moves no
+    // element lists around (a swap keeps each list's room).
+    for (size_t i = 1; i < walk.used; ++i)
+        for (size_t j = i; j > 0 && walk.layers[j - 1].order > walk.layers[j].order; --j)
+            std::swap(walk.layers[j - 1], walk.layers[j]);
+    for (size_t i = 0; i < walk.used; ++i)
+        for (CanvasElement& e : walk.layers[i].elements) {
+            e.sortingOrder = walk.layers[i].order;
             out.push_back(e);
         }
+}
+
+std::vector<CanvasElement> CollectCanvasElements(const Scene& scene) {
+    std::vector<CanvasElement> out;
+    CollectCanvasElements(scene, out);
     return out;
 }
 

@@ -22,5 +22,8 @@ struct CanvasElement {
 
 /// Every active, enabled graphic on an active canvas, back to front. Valid until the scene changes.
 std::vector<CanvasElement> CollectCanvasElements(const Scene& scene);
+/// The same into `out` (cleared first), reusing its room: no allocation once the interface's size has
+/// been seen. Not reentrant (one walk at a time, on the main thread).
+void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out);
 
 }  // namespace engine

@@ -29,11 +29,22 @@ GameObject* HandlerTarget(GameObject* hit) {
 template <class H, class F>
 void Execute(GameObject* target, F call) {
     if (!target) return;
-    std::vector<Ref<Component>> receivers;
+    // Handles, not pointers: a handler may destroy another. Held on the stack for the usual few, so
+    // a drag sends its events without allocating.
+    constexpr size_t kInline = 8;
+    Ref<Component> inlineReceivers[kInline];
+    std::vector<Ref<Component>> more;
+    size_t count = 0;
     for (auto& c : target->Components())
-        if (dynamic_cast<H*>(c.get())) receivers.emplace_back(c.get());
-    for (auto& r : receivers) {
-        Component* c = r.Get();
+        if (dynamic_cast<H*>(c.get())) {
+            if (count < kInline)
+                inlineReceivers[count] = c.get();
+            else
+                more.emplace_back(c.get());
+            ++count;
+        }
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = i < kInline ? inlineReceivers[i].Get() : more[i - kInline].Get();
         if (!c || !c->IsActiveAndEnabled()) continue;
         call(*dynamic_cast<H*>(c));
     }
@@ -80,9 +91,10 @@ void EventSystem::Queue(Kind kind, int pointerId, Vector2 screen) {
 }
 
 void EventSystem::ProcessPending() {
-    std::vector<Input> batch;
-    batch.swap(queue_);
-    for (auto& in : batch) {
+    // The queue's and the batch's room are swapped back and forth, never given up.
+    batch_.clear();
+    batch_.swap(queue_);
+    for (auto& in : batch_) {
         if (auto& observe = Observer()) observe(in.kind, in.pointerId, in.position);
         switch (in.kind) {
             case Kind::Down:
@@ -100,8 +112,8 @@ void EventSystem::ProcessPending() {
 
 GameObject* EventSystem::RaycastTopmost(Vector2 screen) const {
     if (!Runtime::Exists()) return nullptr;
-    auto elements = CollectCanvasElements(Runtime::Current().scene());
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+    CollectCanvasElements(Runtime::Current().scene(), elements_);
+    for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
         if (it->graphic->RaycastTarget() && it->blocksRaycasts && it->layout.ContainsScreenPoint(screen))
             return &it->graphic->gameObject();
     return nullptr;

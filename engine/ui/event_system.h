@@ -14,6 +14,7 @@
 
 #include "engine/core/event.h"
 #include "engine/scene/component.h"
+#include "engine/ui/canvas_elements.h"
 #include "engine/ui/pointer_event_data.h"
 
 namespace engine {
@@ -73,6 +74,9 @@ private:
 
     int dragThreshold_ = 10;
     std::vector<Input> queue_;
+    std::vector<Input> batch_;
+    /// Scratch of the raycast's walk over the canvases.
+    mutable std::vector<CanvasElement> elements_;
     std::map<int, Pointer> pointers_;
     EventToken frameToken_;
 };

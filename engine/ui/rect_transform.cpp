@@ -91,20 +91,27 @@ RectLayout RectTransform::StretchedLayoutIn(const RectLayout& parent, const Tran
 }
 
 RectLayout RectTransform::Layout() const {
-    // The chain from the topmost object down to this one; the layout starts at the root canvas.
-    std::vector<const GameObject*> chain;
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) chain.push_back(o);
-    std::reverse(chain.begin(), chain.end());
+    // The chain from the topmost object down to this one; the layout starts at the root canvas. Held on
+    // the stack for interface depths (input code asks on every pointer move).
+    constexpr size_t kInline = 48;
+    const GameObject* inlineChain[kInline];
+    std::vector<const GameObject*> deep;
+    size_t depth = 0;
+    for (const GameObject* o = &gameObject(); o; o = o->Parent()) ++depth;
+    if (depth > kInline) deep.resize(depth);
+    const GameObject** chain = depth > kInline ? deep.data() : inlineChain;
+    size_t at = depth;
+    for (const GameObject* o = &gameObject(); o; o = o->Parent()) chain[--at] = o;
     size_t start = 0;
     RectLayout layout;
     layout.rect = {0, 0, float(Screen::Width()), float(Screen::Height())};
-    for (size_t i = 0; i < chain.size(); ++i)
+    for (size_t i = 0; i < depth; ++i)
         if (auto* canvas = chain[i]->GetComponent<Canvas>()) {
             layout = canvas->RootLayout();
             start = i + 1;
             break;
         }
-    for (size_t i = start; i < chain.size(); ++i) {
+    for (size_t i = start; i < depth; ++i) {
         if (auto* rt = chain[i]->GetComponent<RectTransform>())
             layout = rt->LayoutIn(layout);
         else

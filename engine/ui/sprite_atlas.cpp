@@ -2,9 +2,11 @@
 
 #include <stb_image.h>
 
-#include <fstream>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/bounded_file.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/sprite.h"
@@ -61,14 +63,14 @@ std::vector<std::string> SpriteAtlas::Load(std::string_view indexPath) {
     if (!Resources::FindFile(indexPath, file, error))
         return Fail(indexPath, error), std::vector<std::string>{};
 
-    nlohmann::json index;
-    try {
-        std::ifstream in(file);
-        index = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
-        Fail(indexPath, e.what());
-        return {};
-    }
+    auto text = ReadBoundedFile(file, file_limits::kDataFile, error);
+    if (!text) return Fail(indexPath, "the index cannot be read (" + error + ")"), std::vector<std::string>{};
+    if (JsonNestingDepth(*text) > kMaxJsonDepth)
+        return Fail(indexPath, "the index is nested too deep to be an atlas index"),
+               std::vector<std::string>{};
+    nlohmann::json index = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (index.is_discarded())
+        return Fail(indexPath, "the index cannot be parsed as JSON"), std::vector<std::string>{};
     if (!index.is_object() || !index.contains("image") || !index["image"].is_string() ||
         !index.contains("sprites") || !index["sprites"].is_object()) {
         Fail(indexPath, "expected {\"image\": \"...\", \"sprites\": {...}}");
@@ -93,14 +95,20 @@ std::vector<std::string> SpriteAtlas::Load(std::string_view indexPath) {
         Fail(indexPath, error);
         return {};
     }
+    auto encoded = ReadBoundedFile(picture, file_limits::kPicture, error);
+    if (!encoded) {
+        Fail(indexPath, "cannot read the picture " + index["image"].get<std::string>() + " (" + error + ")");
+        return {};
+    }
     int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(picture.string().c_str(), &w, &h, &n, 4);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded->data()),
+                                            static_cast<int>(encoded->size()), &w, &h, &n, 4);
     if (!pixels) {
-        Fail(indexPath, "cannot read the picture " + index["image"].get<std::string>());
+        Fail(indexPath, "cannot decode the picture " + index["image"].get<std::string>());
         return {};
     }
     for (auto& [key, r] : sprites) {
-        if (r.x + r.w > w || r.y + r.h > h) {
+        if (int64_t{r.x} + r.w > w || int64_t{r.y} + r.h > h) {
             stbi_image_free(pixels);
             Fail(indexPath, "sprite '" + key + "' lies outside the picture");
             return {};

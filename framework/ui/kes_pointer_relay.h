@@ -5,6 +5,7 @@
 // order the targets are listed.
 #include <vector>
 
+#include "engine/core/scratch_list.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
@@ -50,13 +51,14 @@ private:
     }
     void Send(const engine::PointerEventData& d, Call call) {
         // A target may switch this object off or destroy another target meanwhile.
-        std::vector<engine::Ref<engine::Component>> receivers;
+        auto receivers = _receivers.Take();
         for (auto& t : Targets)
             if (engine::GameObject* o = t.Get())
-                for (auto& c : o->Components()) receivers.emplace_back(c.get());
-        for (auto& r : receivers)
+                for (auto& c : o->Components()) receivers->emplace_back(c.get());
+        for (auto& r : *receivers)
             if (engine::Component* c = r.Get(); c && c->IsActiveAndEnabled()) call(*c, d);
     }
+    engine::ScratchList<engine::Ref<engine::Component>> _receivers;
 };
 
 }  // namespace KestroUI

@@ -100,7 +100,9 @@ void MatchController::OnPlayerEliminated(CharacterController* /*character*/) {
 }
 
 void MatchController::OnEnemyEliminated(CharacterController* /*character*/) {
-    if (ActiveEnemies().empty()) CompleteMatch(true);
+    for (auto& enemy : _enemyRefs)
+        if (CharacterController* e = enemy.Get(); e && !e->IsEliminated()) return;
+    CompleteMatch(true);
 }
 
 void MatchController::Dispose() {

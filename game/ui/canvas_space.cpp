@@ -15,13 +15,17 @@ engine::Vector2 ScreenPivot(const engine::Transform& t) {
 }  // namespace
 
 engine::Vector2 AnchoredPositionOver(const engine::RectTransform& mover, const engine::Transform& target) {
+    return AnchoredPositionAt(mover, ScreenPivot(target));
+}
+
+engine::Vector2 AnchoredPositionAt(const engine::RectTransform& mover, engine::Vector2 screen) {
     engine::Vector2 current = mover.AnchoredPosition();
     const engine::Transform* parent = mover.transform().Parent();
     auto* parentRect = parent ? parent->GetComponent<engine::RectTransform>() : nullptr;
     if (!parentRect) return current;
     engine::Affine2D toParent;
     if (!parentRect->Layout().toScreen.Inverse(toParent)) return current;  // a parent shrunk to nothing
-    engine::Vector2 goal = toParent.Apply(ScreenPivot(target));
+    engine::Vector2 goal = toParent.Apply(screen);
     engine::Vector2 now = toParent.Apply(mover.ScreenPosition());
     return current + (goal - now);
 }

@@ -10,5 +10,8 @@ namespace Game::Scripts::UI {
 /// The anchored position that puts `mover`'s pivot on `target`'s pivot as drawn now; the mover's own
 /// anchored position when either has no usable layout.
 engine::Vector2 AnchoredPositionOver(const engine::RectTransform& mover, const engine::Transform& target);
+/// The anchored position that puts `mover`'s pivot on the screen point `screen` (pixels, origin bottom-left);
+/// the mover's own anchored position when its parent has no usable layout.
+engine::Vector2 AnchoredPositionAt(const engine::RectTransform& mover, engine::Vector2 screen);
 
 }  // namespace Game::Scripts::UI

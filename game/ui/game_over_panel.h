@@ -16,6 +16,7 @@
 #include "engine/ui/text.h"
 #include "framework/navigation/panel_view.h"
 #include "game/flow/game_content_types.h"
+#include "game/ui/league_table_element.h"
 #include "game/ui/moving_coin_animator.h"
 
 namespace Game::Scripts::UI {
@@ -91,6 +92,10 @@ public:
     engine::RectTransform* TopArea() const { return _topArea.Get(); }
     MovingCoinAnimator* MovingCoin() const { return _movingCoin.Get(); }
     const std::vector<engine::Ref<engine::Transform>>& ShrinkedElements() const { return _shrinkedElements; }
+    /// The leagues of the leaderboard; none when the panel has no table.
+    CpiTemplate::KestroFakeLeaderboard::Scripts::LeagueTableElement* LeagueTable() const {
+        return _leagueTable.Get();
+    }
 
     void Configure(engine::Archive& a) override {
         PanelView::Configure(a);
@@ -104,7 +109,8 @@ public:
             .Field("_emojiImage", _emojiImage)
             .Field("_movingCoin", _movingCoin)
             .Field("_multipliedAmountText", _multipliedAmountText)
-            .Field("_uiGroupWithNoAd", _uiGroupWithNoAd);
+            .Field("_uiGroupWithNoAd", _uiGroupWithNoAd)
+            .Field("_leagueTable", _leagueTable);
     }
 
 private:
@@ -125,6 +131,7 @@ private:
     engine::Ref<MovingCoinAnimator> _movingCoin;
     engine::Ref<engine::Text> _multipliedAmountText;
     NonAdGroup _uiGroupWithNoAd;
+    engine::Ref<CpiTemplate::KestroFakeLeaderboard::Scripts::LeagueTableElement> _leagueTable;
     std::vector<engine::Ref<engine::Transform>> _shrinkedElements;
     std::shared_ptr<GameOverPanelParams> _params;
     engine::Ref<engine::Text> _earnedAmountText;

@@ -101,36 +101,39 @@ GameObject* OrvObjectPoolManager::Spawn(GameObject* original, Transform* parent,
     } else {
         obj = engine::Instantiate(*original, position, rotation, parent);
     }
-    m->_spawnedObjects[obj->InstanceId()] = original->InstanceId();
-    m->_spawnedRefs[obj->InstanceId()] = obj;
+    Key id = obj->InstanceId();
+    auto at = std::lower_bound(m->_spawned.begin(), m->_spawned.end(), id,
+                               [](const Spawned& s, Key k) { return s.object < k; });
+    if (at != m->_spawned.end() && at->object == id)
+        *at = {id, original->InstanceId(), obj};
+    else
+        m->_spawned.insert(at, {id, original->InstanceId(), obj});
     return obj;
+}
+
+OrvObjectPoolManager::Spawned* OrvObjectPoolManager::FindSpawned(Key object) {
+    auto at = std::lower_bound(_spawned.begin(), _spawned.end(), object,
+                               [](const Spawned& s, Key k) { return s.object < k; });
+    return at != _spawned.end() && at->object == object ? &*at : nullptr;
 }
 
 void OrvObjectPoolManager::Recycle(GameObject* obj) {
     if (!obj) return;
     OrvObjectPoolManager* m = Instance();
-    if (!m || !m->_spawnedObjects.count(obj->InstanceId())) {
+    Spawned* record = m ? m->FindSpawned(obj->InstanceId()) : nullptr;
+    if (!record) {
         engine::Destroy(obj);
         return;
     }
-    auto it = m->_spawnedObjects.find(obj->InstanceId());
-    Key original = it->second;
-    m->_spawnedObjects.erase(it);
-    m->_spawnedRefs.erase(obj->InstanceId());
+    Key original = record->original;
+    m->_spawned.erase(m->_spawned.begin() + (record - m->_spawned.data()));
     m->_pooledObjects[original].idle.emplace_back(obj);
     m->Hide(*obj);
 }
 
 void OrvObjectPoolManager::PurgeDestroyed() {
     // An object destroyed by something else (a scene change) is no longer out: forget its record.
-    for (auto it = _spawnedRefs.begin(); it != _spawnedRefs.end();) {
-        if (it->second.IsAlive()) {
-            ++it;
-            continue;
-        }
-        _spawnedObjects.erase(it->first);
-        it = _spawnedRefs.erase(it);
-    }
+    std::erase_if(_spawned, [](const Spawned& s) { return !s.ref.IsAlive(); });
 }
 
 void OrvObjectPoolManager::RecycleAll(GameObject* original) {
@@ -138,9 +141,9 @@ void OrvObjectPoolManager::RecycleAll(GameObject* original) {
     if (!original || !m) return;
     m->PurgeDestroyed();
     TempList.clear();
-    for (auto& [obj, tmpl] : m->_spawnedObjects)
-        if (tmpl == original->InstanceId())
-            if (GameObject* live = m->_spawnedRefs[obj].Get()) TempList.push_back(live);
+    for (const Spawned& s : m->_spawned)
+        if (s.original == original->InstanceId())
+            if (GameObject* live = s.ref.Get()) TempList.push_back(live);
     for (GameObject* o : TempList) Recycle(o);
     TempList.clear();
 }
@@ -150,15 +153,15 @@ void OrvObjectPoolManager::RecycleAll() {
     if (!m) return;
     m->PurgeDestroyed();
     TempList.clear();
-    for (auto& [obj, ref] : m->_spawnedRefs)
-        if (GameObject* live = ref.Get()) TempList.push_back(live);
+    for (const Spawned& s : m->_spawned)
+        if (GameObject* live = s.ref.Get()) TempList.push_back(live);
     for (GameObject* o : TempList) Recycle(o);
     TempList.clear();
 }
 
 bool OrvObjectPoolManager::IsSpawned(GameObject* obj) {
     OrvObjectPoolManager* m = Instance();
-    return obj && m && m->_spawnedObjects.count(obj->InstanceId());
+    return obj && m && m->FindSpawned(obj->InstanceId());
 }
 
 int32_t OrvObjectPoolManager::CountPooled(GameObject* original) {
@@ -172,8 +175,8 @@ int32_t OrvObjectPoolManager::CountSpawned(GameObject* original) {
     OrvObjectPoolManager* m = Instance();
     if (!original || !m) return 0;
     m->PurgeDestroyed();
-    return int32_t(std::count_if(m->_spawnedObjects.begin(), m->_spawnedObjects.end(),
-                                 [&](auto& e) { return e.second == original->InstanceId(); }));
+    return int32_t(std::count_if(m->_spawned.begin(), m->_spawned.end(),
+                                 [&](const Spawned& s) { return s.original == original->InstanceId(); }));
 }
 
 int32_t OrvObjectPoolManager::CountAllPooled() {
@@ -201,9 +204,9 @@ OrvObjectPoolManager::ObjectList& OrvObjectPoolManager::GetSpawned(GameObject* o
     OrvObjectPoolManager* m = Instance();
     if (!original || !m) return list;
     m->PurgeDestroyed();
-    for (auto& [obj, tmpl] : m->_spawnedObjects)
-        if (tmpl == original->InstanceId())
-            if (GameObject* live = m->_spawnedRefs[obj].Get()) list.push_back(live);
+    for (const Spawned& s : m->_spawned)
+        if (s.original == original->InstanceId())
+            if (GameObject* live = s.ref.Get()) list.push_back(live);
     return list;
 }
 

@@ -132,9 +132,19 @@ private:
     /// Scratch list for recycling many at once.
     static inline std::vector<GameObject*> TempList;
 
+    /// An object out of the pool: its instance number, its template's, and a handle to it.
+    struct Spawned {
+        Key object;
+        Key original;
+        engine::Ref<GameObject> ref;
+    };
+    /// The record of `object`, or null.
+    Spawned* FindSpawned(Key object);
+
     std::map<Key, Pool> _pooledObjects;
-    std::map<Key, Key> _spawnedObjects;  // object -> template
-    std::map<Key, engine::Ref<GameObject>> _spawnedRefs;
+    /// Sorted by object: a flat list keeps its room, so spawning and recycling in play allocate nothing
+    /// once it has grown to the most objects out at once.
+    std::vector<Spawned> _spawned;
     bool _startupPoolsCreated = false;
     engine::Ref<engine::Transform> _pooledObjectsContainer;
 };

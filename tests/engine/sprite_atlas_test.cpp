@@ -74,7 +74,15 @@ TEST_F(SpriteAtlasTest, BadIndexesAreRefusedNamingTheFileAndRegisterNothing) {
         const char* index;
         const char* why;
     } cases[] = {
-        {"{", "parse"},
+        {"{", "cannot be parsed as JSON"},
+        {"", "cannot be parsed as JSON"},
+        {R"({"image": "sheet/sheet.png", "sprites": {"a": [0, 0, 1, 1]}} trailing)", "cannot be parsed"},
+        {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+         "nested too deep"},
+        {R"({"image": "sheet/index.json", "sprites": {"a": [0, 0, 1, 1]}})", "cannot decode the picture"},
+        {R"({"image": "sheet/sheet.png", "sprites": {"a": [2147483647, 0, 1, 1]}})", "outside"},
         {R"({"sprites": {}})", "expected"},
         {R"({"image": "sheet/none.png", "sprites": {"a": [0, 0, 1, 1]}})", "none.png"},
         {R"({"image": "../x.png", "sprites": {"a": [0, 0, 1, 1]}})", "x.png"},

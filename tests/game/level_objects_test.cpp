@@ -404,6 +404,71 @@ TEST_F(LevelObjectsTest, BallsLinkToTheNearestOtherBallCloserThanSixUnits) {
     EXPECT_EQ(PlacedAt<PlatesBallBehaviour>(3)->ConnectedTarget(), nullptr);
 }
 
+// Three balls in a row, each linked to the next (5 and 4 units apart): a jumper as heavy as the balls
+// bursts each in turn and grows with each; a lighter one bounces along the same chain, once on each
+// ball, and leaves them all standing.
+TEST_F(LevelObjectsTest, AHeavyJumperBurstsAChainOfBallsInTurnAndALightOneBouncesAlongIt) {
+    auto* ball = engine::Resources::Load<PlatesBallBehaviour>("Items/PlatesBall");
+    ASSERT_NE(ball, nullptr) << log.Dump();
+    struct Case {
+        int jumperLevel, endLevel, bursts;
+    };
+    for (Case c : {Case{2, 4, 3}, Case{1, 1, 0}}) {
+        SCOPED_TRACE(c.jumperLevel);
+        BumpaLevelBehaviour* level = MakeLevel({true, true, true}, {Kind(ball, 3, true)});
+        const float xs[] = {0, 5, 9};
+        for (size_t i = 0; i < 3; ++i)
+            points->InteractableSpawnPoints[i].PointTransform->SetPosition({xs[i], 0, 0});
+        spawner->Begin(level);
+        PlatesBallBehaviour* balls[] = {PlacedAt<PlatesBallBehaviour>(0), PlacedAt<PlatesBallBehaviour>(1),
+                                        PlacedAt<PlatesBallBehaviour>(2)};
+        ASSERT_TRUE(balls[0] && balls[1] && balls[2]);
+        EXPECT_EQ(balls[0]->ConnectedTarget(), balls[1]);
+        EXPECT_EQ(balls[1]->ConnectedTarget(), balls[2]);
+        EXPECT_EQ(balls[2]->ConnectedTarget(), balls[1]);
+        std::vector<BaseInteractableBehaviour*> burst;
+        std::vector<engine::ScopedConnection> watch;
+        for (auto* b : balls)
+            watch.emplace_back(b->Destroyed, b->Destroyed.Add([&](BaseInteractableBehaviour* gone) {
+                burst.push_back(gone);
+            }));
+
+        TestCharacter* jumper = Character(c.jumperLevel, false);
+        jumper->transform().SetPosition({-5, 0, 0});
+        jumper->transform().SetForward({1, 0, 0});
+        std::vector<int> levelsSeen;
+        std::vector<PlatesBallBehaviour*> seatedOn;
+        jumper->JumpTo(balls[0]);
+        for (int frame = 0; frame < 8 * 60; ++frame) {
+            Step();
+            if (levelsSeen.empty() || levelsSeen.back() != jumper->Level())
+                levelsSeen.push_back(jumper->Level());
+            for (auto* b : balls)
+                if (jumper->transform().Parent() == b->transform().Find("SittingPoint") &&
+                    (seatedOn.empty() || seatedOn.back() != b))
+                    seatedOn.push_back(b);
+        }
+        EXPECT_EQ(seatedOn, (std::vector<PlatesBallBehaviour*>{balls[0], balls[1], balls[2]}))
+            << "landed on each ball once, in chain order";
+        EXPECT_EQ(jumper->Level(), c.endLevel);
+        ASSERT_EQ(burst.size(), size_t(c.bursts));
+        if (c.bursts == 3) {
+            EXPECT_EQ(burst, (std::vector<BaseInteractableBehaviour*>{balls[0], balls[1], balls[2]}))
+                << "in chain order";
+            EXPECT_EQ(levelsSeen, (std::vector<int>{2, 3, 4})) << "one level a burst, up to the top level";
+        } else {
+            EXPECT_EQ(Placed(), 3);
+            for (auto* b : balls) EXPECT_TRUE(b->CanBeJumpedOn()) << "every ball is free again";
+        }
+        EXPECT_EQ(jumper->State(), CharState::Waiting) << "down and standing after the chain";
+        EXPECT_EQ(jumper->transform().Parent(), nullptr);
+        LevelBehaviour::Completed.Raise(true);
+        engine::Destroy(&jumper->gameObject());
+        engine::Destroy(&level->gameObject());
+        Step();
+    }
+}
+
 TEST_F(LevelObjectsTest, MaterialListsOfDifferentLengthsKeepTheTemplatesLook) {
     GameObject* o = GameObject::Create("Ball");
     o->SetActive(false);
