@@ -223,8 +223,12 @@ bool ParseEvent(const Json& j, ReplayEvent& e, std::string& error) {
     } else if (f.Has("pause")) {
         e.type = ReplayEvent::Type::Pause;
         e.on = f.Bool("pause");
+    } else if (f.Has("option")) {
+        e.type = ReplayEvent::Type::Option;
+        e.option = f.String("option");
+        if (f.Has("value")) e.value = f.Whole<int>("value", INT32_MIN, INT32_MAX);
     } else if (f.Ok()) {
-        return error = "not an event (pointer, key, screen, dt, focus or pause)", false;
+        return error = "not an event (pointer, key, screen, dt, focus, pause or option)", false;
     }
     if (!f.Ok()) return error = f.Error(), false;
     return true;
@@ -295,8 +299,12 @@ std::string EventLine(const ReplayEvent& e) {
         case ReplayEvent::Type::Pause:
             j["pause"] = e.on;
             break;
+        case ReplayEvent::Type::Option:
+            j["option"] = e.option;
+            if (e.value) j["value"] = *e.value;
+            break;
     }
-    return j.dump();
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string EndLine(const ReplayEnd& end) {

@@ -8,6 +8,8 @@
 //   {"frame": 41, "screen": [1080, 1920, 192]}   the screen changed
 //   {"frame": 42, "dt": 0.0213}                  a variable-step run's step, when it was not 1/60 s
 //   {"frame": 43, "focus": false} / {"frame": 43, "pause": true}
+//   {"frame": 44, "option": "Level", "value": 5} / {"frame": 44, "option": "ClearPreferences"}
+//                                                a debug option set or pressed on the panel
 // and, when the run ended normally, the frame it ended on with its state digest:
 //   {"end": 600, "digest": "9f3c..."}
 #include <cstdint>
@@ -48,7 +50,7 @@ struct ReplayHeader {
 };
 
 struct ReplayEvent {
-    enum class Type { Pointer, Key, Screen, Step, Focus, Pause };
+    enum class Type { Pointer, Key, Screen, Step, Focus, Pause, Option };
     Type type = Type::Pointer;
     int64_t frame = 1;
     engine::EventSystem::PointerKind pointer = engine::EventSystem::PointerKind::Down;
@@ -60,6 +62,9 @@ struct ReplayEvent {
     int width = 0, height = 0;
     float dpi = 0;
     float dt = 0;
+    /// A debug option's name, and the value it was set to (none: its button was pressed).
+    std::string option;
+    std::optional<int> value;
 };
 
 struct ReplayEnd {

@@ -5,6 +5,7 @@
 #include "app/frame_hooks.h"
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/debug/debug_options.h"
 #include "engine/render/screen.h"
 
 namespace app {
@@ -39,6 +40,14 @@ float ReplayPlayer::BeforeStep(engine::Runtime& runtime, bool setScreen) {
                 break;
             case ReplayEvent::Type::Pause:
                 runtime.SetPaused(e.on);
+                break;
+            case ReplayEvent::Type::Option:
+                if (const engine::DebugOption* o = engine::DebugPanelService::Find(e.option))
+                    e.value ? engine::DebugPanelService::SetInt(*o, *e.value)
+                            : engine::DebugPanelService::Invoke(*o);
+                else
+                    engine::Log::Warning("The replay's debug option " + e.option +
+                                         " is not here; it is skipped.");
                 break;
         }
     }

@@ -7,6 +7,7 @@
 #include "app/frame_hooks.h"
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/debug/debug_options.h"
 #include "engine/render/screen.h"
 
 namespace app {
@@ -70,12 +71,18 @@ void ReplayRecorder::Attach(engine::Runtime& runtime) {
         e.key = key, e.on = down;
         Write(EventLine(e));
     });
-    // The window reports these between frames; the replay sends them before the next one.
+    // The window and its panel report these between frames; the replay sends them before the next one.
     focusToken_ = runtime.ApplicationFocus.Add([this, frame](bool on) {
         ReplayEvent e = Make(ReplayEvent::Type::Focus, frame() + 1);
         e.on = on;
         Write(EventLine(e));
     });
+    engine::DebugPanelService::SetObserver(
+        [this, frame](const engine::DebugOption& o, std::optional<int> value) {
+            ReplayEvent e = Make(ReplayEvent::Type::Option, frame() + 1);
+            e.option = o.name, e.value = value;
+            Write(EventLine(e));
+        });
     pauseToken_ = runtime.ApplicationPause.Add([this, frame](bool on) {
         ReplayEvent e = Make(ReplayEvent::Type::Pause, frame() + 1);
         e.on = on;
@@ -87,6 +94,7 @@ void ReplayRecorder::Detach() {
     if (!runtime_) return;
     engine::EventSystem::SetDispatchObserver({});
     engine::Input::SetKeyObserver({});
+    engine::DebugPanelService::SetObserver({});
     if (engine::Runtime::Exists() && &engine::Runtime::Current() == runtime_) {
         runtime_->FrameBegan.Remove(frameToken_);
         runtime_->ApplicationFocus.Remove(focusToken_);

@@ -1,9 +1,10 @@
 #pragma once
 // Writes a run's replay while it plays (see replay_file.h). It listens where every input reaches the
 // game, whoever fed it: pointer inputs as the event system dispatches them, key changes as the frame
-// takes them in, the screen at each frame's start, focus and pause as the window reports them, and the
-// step the loop takes. Each frame's lines are flushed when the next one begins, so a crash loses at most
-// that frame. At Replay::kMaxFileBytes the recording stops growing and says so in the log.
+// takes them in, the screen at each frame's start, focus and pause as the window reports them, debug
+// options set or pressed on the panel, and the step the loop takes. Each frame's lines are flushed when the
+// next one begins, so a crash loses at most that frame. At Replay::kMaxFileBytes the recording stops growing
+// and says so in the log.
 #include <fstream>
 #include <string>
 

@@ -22,7 +22,7 @@ TEST(ReplayFile, LinesWrittenReadBackExactly) {
                {"B", engine::PrefType::Int64, int64_t(1) << 40, 0, ""},
                {"C", engine::PrefType::Float, 0, 0.1f, ""},
                {"D", engine::PrefType::String, 0, 0, "{\"json\": [1]}\n\xc3\xa9"}};
-    std::vector<ReplayEvent> events(7);
+    std::vector<ReplayEvent> events(9);
     events[0].pointer = engine::EventSystem::PointerKind::Move, events[0].pointerId = 2;
     events[0].position = {349.9000244140625f, 1.0f / 3.0f};
     events[1].type = ReplayEvent::Type::Key, events[1].key = engine::KeyCode::Z, events[1].on = true;
@@ -32,6 +32,8 @@ TEST(ReplayFile, LinesWrittenReadBackExactly) {
     events[4].type = ReplayEvent::Type::Step, events[4].dt = 0.0213f;
     events[5].type = ReplayEvent::Type::Focus, events[5].on = false;
     events[6].type = ReplayEvent::Type::Pause, events[6].on = true;
+    events[7].type = ReplayEvent::Type::Option, events[7].option = "Level", events[7].value = -3;
+    events[8].type = ReplayEvent::Type::Option, events[8].option = "ClearPreferences";
     std::string text = app::HeaderLine(h) + "\n";
     for (size_t i = 0; i < events.size(); ++i) {
         events[i].frame = int64_t(i) + 1;
@@ -49,6 +51,8 @@ TEST(ReplayFile, LinesWrittenReadBackExactly) {
         EXPECT_EQ(app::EventLine(r.events[i]), app::EventLine(events[i]));
     EXPECT_EQ(r.events[0].position.x, 349.9000244140625f);
     EXPECT_EQ(r.events[4].dt, 0.0213f);
+    EXPECT_EQ(r.events[7].value, -3);
+    EXPECT_FALSE(r.events[8].value);
     ASSERT_TRUE(r.end);
     EXPECT_EQ(r.Frames(), 40);
     EXPECT_EQ(r.end->digest, "0123456789abcdef");
@@ -75,7 +79,7 @@ TEST(ReplayFile, BrokenFilesNameTheFileAndLine) {
         {h + "{\"frame\": 1, \"screen\": [0, 10, 96]}\n",
          "r:2: \"screen\" must be [width, height, dpi] with sizes from 1 to 65536 and a positive dpi"},
         {h + "{\"frame\": 1, \"jump\": true}\n",
-         "r:2: not an event (pointer, key, screen, dt, focus or pause)"},
+         "r:2: not an event (pointer, key, screen, dt, focus, pause or option)"},
         {h + "{\"frame\": 5, \"focus\": true}\n{\"frame\": 4, \"focus\": false}\n",
          "r:3: frame 4 comes after frame 5; events go in frame order"},
         {h + "{\"frame\": 5, \"focus\": true}\n{\"end\": 4, \"digest\": \"d\"}\n",
