@@ -426,10 +426,7 @@ void DebugPanel::DrawDeveloper(engine::Scene& scene, const FrameStats& stats, De
     if (ImGui::Checkbox("Debug view (F3)", &view)) debugView.SetEnabled(view);
     if (auto* cursor = FindFakeCursor(scene)) {
         bool on = cursor->gameObject().ActiveSelf() && cursor->Enabled();
-        if (ImGui::Checkbox("Fake cursor (K / L / Space)", &on)) {
-            cursor->SetEnabled(true);
-            cursor->gameObject().SetActive(on);
-        }
+        if (ImGui::Checkbox("Fake cursor (K / L / Space)", &on)) ShowFakeCursor(scene, on);
     }
     // Between frames (the panel draws after the step), so the report's replay ends on a whole frame.
     if (ImGui::Button("Save bug report")) {
@@ -444,6 +441,14 @@ void DebugPanel::DrawDeveloper(engine::Scene& scene, const FrameStats& stats, De
         for (const auto& root : scene.Roots()) DrawObject(*root);
     }
     if (ImGui::CollapsingHeader("Log", ImGuiTreeNodeFlags_DefaultOpen)) DrawLog();
+}
+
+bool DebugPanel::ShowFakeCursor(engine::Scene& scene, bool show) {
+    auto* cursor = FindFakeCursor(scene);
+    if (!cursor) return false;
+    cursor->SetEnabled(true);
+    cursor->gameObject().SetActive(show);
+    return true;
 }
 
 void DebugPanel::DrawFrameTimes(const FrameStats& stats) {

@@ -67,6 +67,9 @@ public:
     std::optional<engine::Rect> AnswerRect(bool yes) const { return yes ? yesRect_ : noRect_; }
     LogHistory& Log() { return log_; }
 
+    /// Shows or hides the scene's fake cursor; false when the scene has none.
+    static bool ShowFakeCursor(engine::Scene& scene, bool show);
+
 private:
     void DrawOptions();
     void DrawQuestion();

@@ -110,7 +110,7 @@ bool WindowApp::Open(std::string& error) {
         return false;
     scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
     InstallDisplayApplier();
-    engine::Cursor::SetApplier([](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
+    engine::Cursor::SetApplier([this](bool) { SyncCursor(); });
 
     UpdateScreen();
     panel_ = std::make_unique<DebugPanel>();
@@ -163,6 +163,7 @@ void WindowApp::ResetRuntime() {
     engine::Input::SetHasKeyboard(true);
     mouseDown_ = false;
     fingers_.clear();
+    fakeCursorShown_ = false;
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->FrameBegan.Add([] { engine::Input::BeginFrame(); });
 }
@@ -331,6 +332,14 @@ void WindowApp::Handle(const SDL_Event& e) {
     }
 }
 
+void WindowApp::SyncCursor() {
+    // Over the open panel the game's own cursor would be drawn underneath it: the system one shows.
+    bool show = engine::Cursor::Visible() || (panel_ && panel_->IsOpen());
+    if (show == cursorShown_) return;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    cursorShown_ = show;
+}
+
 void WindowApp::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
@@ -340,8 +349,12 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     auto t0 = Clock::now();
     PumpEvents();
     if (quit_) return false;
+    SyncCursor();
     UpdateScreen();
     runtime_->Step(dt);
+    // The scene loads during the first frames; the cursor is turned on once it is there.
+    if (options_.fakeCursor && !fakeCursorShown_)
+        fakeCursorShown_ = DebugPanel::ShowFakeCursor(runtime_->scene(), true);
     auto t1 = Clock::now();
     int sceneW = 0, sceneH = 0;
     renderScale_->Begin(drawableW_, drawableH_, sceneW, sceneH);

@@ -93,6 +93,8 @@ private:
     /// Makes the display requests of the game (resolution, target frame rate, vertical sync) reach this
     /// window.
     void InstallDisplayApplier();
+    /// Shows the system cursor unless the game hid it, and always while the debug panel is open.
+    void SyncCursor();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -111,6 +113,8 @@ private:
     std::unique_ptr<DebugView> debug_;
     std::unique_ptr<DebugPanel> panel_;
     int targetFrameRate_ = 0;
+    bool fakeCursorShown_ = false;
+    bool cursorShown_ = true;
     FrameStats stats_;
     Capture capture_;
     float lastDt_ = 1.0f / 60.0f;

@@ -33,6 +33,8 @@ void AddWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_option("--debug-panel", o.debugPanelTab, "start with the debug panel (F1) open on this tab")
         ->check(CLI::IsMember({"options", "developer"}))
         ->type_name("TAB");
+    cli.add_flag("--fake-cursor", o.fakeCursor,
+                 "show the game's own cursor instead of the system's (K / L switch it, Space swaps back)");
 }
 
 }  // namespace bumpa::window

@@ -22,6 +22,8 @@ struct WindowOptions {
     bool debugView = false;
     /// Start with the debug panel (F1) open on this tab: "options" or "developer"; empty: closed.
     std::string debugPanelTab;
+    /// Start with the game's fake cursor shown (for recording videos).
+    bool fakeCursor = false;
     int fpsCap = 60;
     std::string title = "Bumpa";
 };

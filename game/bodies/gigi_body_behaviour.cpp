@@ -1,6 +1,7 @@
 #include "game/bodies/gigi_body_behaviour.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
@@ -52,8 +53,10 @@ void GigiBodyBehaviour::Dispose() {
     _squishTweener.Kill();
     _squishSwellTweener.Kill();
     _reshapesAfterSquish.clear();
-    for (auto& [_, tween] : _ikTweeners) tween.Kill();
-    _ikTweeners.clear();
+    for (auto& tween : _ikTweeners) {
+        if (tween) tween->Kill();
+        tween.reset();
+    }
     // The hip shake loops forever: a disposed body must not keep it.
     if (_hipsMoving) StopHips(), _hipsMoving = false;
 }
@@ -231,9 +234,11 @@ void GigiBodyBehaviour::ToggleIkSmooth(IkTarget ikTarget, bool toggle, float dur
     auto ref = engine::Ref<PolyIk>(ik);
     for (IkTarget limb : {LeftHand, RightHand, LeftFoot, RightFoot, Head}) {
         if (!(ikTarget & limb)) continue;
-        if (auto it = _ikTweeners.find(limb); it != _ikTweeners.end()) {
-            it->second.Kill();
-            _ikTweeners.erase(it);
+        std::optional<engine::Tween>& running =
+            _ikTweeners[static_cast<size_t>(std::countr_zero(unsigned(limb)))];
+        if (running) {
+            running->Kill();
+            running.reset();
         }
         float start = 0;
         std::function<void(float)> write;
@@ -270,7 +275,7 @@ void GigiBodyBehaviour::ToggleIkSmooth(IkTarget ikTarget, bool toggle, float dur
         engine::Tween t = tweens.Value<float>(start, goal, duration, std::move(write));
         Own(t).SetLink(
             [self = engine::Ref<GigiBodyBehaviour>(this), ref] { return self.IsAlive() && ref.IsAlive(); });
-        _ikTweeners[limb] = t;
+        running = t;
     }
 }
 

@@ -3,8 +3,9 @@
 // blend shapes that move together, with the sitting point following), she squishes when sat on, her hips
 // shake while she runs, her limbs reach for their IK targets around jumps, and enemies get their own
 // hair, top and bottom.
+#include <array>
 #include <functional>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,9 @@ private:
     engine::Ref<engine::Transform> _leftHip, _rightHip;
     engine::Ref<PolyIk> _polyIk;
 
-    std::map<IkTarget, engine::Tween> _ikTweeners;
+    /// The running weight tween of each limb, by the limb's bit (left hand first, the head last): a
+    /// fixed table, as limbs are toggled at every jump and landing.
+    std::array<std::optional<engine::Tween>, 5> _ikTweeners;
     float _currentButtWeight = 0;
     engine::Tween _buttReshapeTweener;
     engine::Tween _squishTweener;

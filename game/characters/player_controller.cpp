@@ -130,7 +130,23 @@ void PlayerController::UpdateRotation() {
 
 void PlayerController::UpdatePosition(float dt) {
     if (_hitBarrier) return;
-    transform().Translate(transform().Forward() * (_movementSpeedFactor * dt * MovementSpeed()));
+    Vector3 step = transform().Forward() * (_movementSpeedFactor * dt * MovementSpeed());
+    if (StepLeavesPlatform(step)) return;
+    transform().Translate(step);
+}
+
+bool PlayerController::StepLeavesPlatform(Vector3 step) const {
+    // Standing on a platform, the player runs up to its edge and no further, rather than on into the
+    // air beyond it; off any platform (or with none configured) she moves freely.
+    if (_platformLayer.value == 0 || step.SqrMagnitude() <= 0) return false;
+    auto groundBelow = [this](Vector3 at) {
+        return engine::Physics::Raycast(at + Vector3::Up() * kGroundProbeHeight, Vector3::Down(),
+                                        kGroundProbeHeight + kGroundProbeDepth, _platformLayer.value,
+                                        engine::QueryTriggerInteraction::Ignore);
+    };
+    Vector3 here = transform().Position();
+    Vector3 ahead = here + step + step.Normalized() * kEdgeMargin;
+    return groundBelow(here) && !groundBelow(ahead);
 }
 
 void PlayerController::UpdateIndicator() {

@@ -24,6 +24,11 @@ public:
     /// How fast the heading and the throttle follow the stick (per second).
     static constexpr float kSmoothing = 15.0f;
     static constexpr float kBarrierDistance = 1.0f;
+    /// The edge check looks for ground from this high above a point down to this deep below it, and
+    /// keeps the player this far in from the edge.
+    static constexpr float kGroundProbeHeight = 1.0f;
+    static constexpr float kGroundProbeDepth = 1.5f;
+    static constexpr float kEdgeMargin = 0.3f;
     static constexpr float kTargetRange = 6.0f;
     static constexpr float kTargetSightAngle = 45.0f;
 
@@ -66,6 +71,8 @@ private:
     void LockIndicator(bool locked);
     /// The label reads "YOU" under the flag of the rest of the world.
     void SetFlagAndName();
+    /// True when the player stands on a platform and `step` would take her past its edge.
+    bool StepLeavesPlatform(engine::Vector3 step) const;
 
     engine::Ref<LevelObjects::CollisionDetector> _targetDetector;
     engine::Ref<UI::IndicatorBehaviour> _indicator;

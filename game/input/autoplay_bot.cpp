@@ -107,7 +107,7 @@ void AutoplayBot::Play(int frame, Controllers::MatchController& match, Character
         Lift();
         return;
     }
-    _blocked = player.HitBarrier() ? _blocked + kThinkInterval : 0;
+    CheckProgress(frame, player);
     _heading = ChooseHeading(match, player);
     Vector2 centre = StickCentre();
     float reach = engine::Screen::Width() * 0.12f;
@@ -174,11 +174,28 @@ Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
     }
 
     Vector2 heading = bestScore > 0 ? Unit(best) : Wander();
-    if (_blocked > 12) {
-        // Stuck against a barrier: turn a quarter aside until free.
-        heading = {-heading.y, heading.x};
-    }
+    // The ring locks on to what is ahead, a little way off; a target underfoot is never ahead, so step
+    // back from it for a moment and come at it again.
+    if (bestScore > 0 && Length(best) < kTooClose) _backOffUntil = _frame + kBackOffFrames;
+    if (_frame < _backOffUntil && bestScore > 0) heading = {-heading.x, -heading.y};
+    if (_frame < _unstickUntil) heading = _unstick;
     return Unit({heading.x + push.x, heading.y + push.y});
+}
+
+void AutoplayBot::CheckProgress(int frame, Characters::PlayerController& player) {
+    Vector2 at = Flat(player.transform().Position());
+    if (frame - _progressFrame < kProgressFrames) return;
+    float moved = Length({at.x - _progressAt.x, at.y - _progressAt.y});
+    bool running = _down && player.InputEnabled() && frame - _progressFrame < 2 * kProgressFrames;
+    // Pressed against a barrier, an obstacle or a crowd: run off somewhere else for a while.
+    if (running && moved < kProgressDistance && frame >= _unstickUntil) {
+        std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+        float a = angle(_random);
+        _unstick = {std::cos(a), std::sin(a)};
+        _unstickUntil = frame + kProgressFrames;
+    }
+    _progressAt = at;
+    _progressFrame = frame;
 }
 
 Vector2 AutoplayBot::Wander() {

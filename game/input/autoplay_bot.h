@@ -32,6 +32,12 @@ public:
     static constexpr float kAvoidRadius = 1.6f;
     /// Frames a press may go without starting the match before the bot lifts and presses again.
     static constexpr int kRetryPress = 30;
+    /// A target closer than this is too close for the ring to lock on to (metres); the bot steps back.
+    static constexpr float kTooClose = 1.2f;
+    static constexpr int kBackOffFrames = 30;
+    /// A steered player that covers less than this (metres) in this many frames is stuck somewhere.
+    static constexpr float kProgressDistance = 0.5f;
+    static constexpr int kProgressFrames = 60;
     /// Frames between the claim button coming up and the tap on it.
     static constexpr int kClaimDelay = 30;
 
@@ -49,6 +55,7 @@ private:
     bool TryClaim(int frame);
     engine::Vector2 ChooseHeading(Controllers::MatchController& match, Characters::PlayerController& player);
     engine::Vector2 Wander();
+    void CheckProgress(int frame, Characters::PlayerController& player);
     bool ShouldJump(Characters::PlayerController& player) const;
     void Press(engine::Vector2 screen);
     void Drag(engine::Vector2 screen);
@@ -64,10 +71,14 @@ private:
     int _nextThink = 0;
     /// The frame the claim button is tapped; -1 while it is not up.
     int _claimAt = -1;
-    /// Frames the player has stood against a barrier; a long block turns the heading aside.
-    int _blocked = 0;
+    /// Where the player was at the last progress check, and when; a heading that frees a stuck player.
+    engine::Vector2 _progressAt;
+    int _progressFrame = 0;
+    engine::Vector2 _unstick;
+    int _unstickUntil = 0;
     int _frame = 0;
     int _pressedAt = 0;
+    int _backOffUntil = 0;
 };
 
 }  // namespace Game::Scripts::Input

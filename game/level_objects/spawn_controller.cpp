@@ -1,5 +1,7 @@
 #include "game/level_objects/spawn_controller.h"
 
+#include <string_view>
+
 #include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
@@ -80,7 +82,11 @@ void SpawnController::CheckInteractables() {
         kind.RespawnTime += dt;
         if (kind.RespawnLimit > kind.RespawnTime) continue;
         if (BaseInteractableBehaviour* item = kind.InteractableBehaviour.Get()) {
-            int& counted = _respawnDictionary[item->TypeName()];
+            // Looked up by view: building the key (a long type name) every attempt would allocate.
+            auto found = _respawnDictionary.find(std::string_view(item->TypeName()));
+            if (found == _respawnDictionary.end())
+                found = _respawnDictionary.emplace(item->TypeName(), 0).first;
+            int& counted = found->second;
             if (counted < kind.Count) {
                 ++counted;
                 Spawn(kind);

@@ -43,6 +43,19 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     }
 }
 
+TEST(AppOptions, TheWindowCanStartWithTheDebugPanelOnATabAndWithTheFakeCursor) {
+    app::AppOptions o;
+    EXPECT_EQ(Parse({"--debug-panel", "developer", "--fake-cursor"}, o), std::nullopt);
+    EXPECT_EQ(o.window.debugPanelTab, "developer");
+    EXPECT_TRUE(o.window.fakeCursor);
+    app::AppOptions plain;
+    EXPECT_EQ(Parse({}, plain), std::nullopt);
+    EXPECT_EQ(plain.window.debugPanelTab, "");
+    EXPECT_FALSE(plain.window.fakeCursor);
+    app::AppOptions bad;
+    EXPECT_EQ(Parse({"--debug-panel", "settings"}, bad), 2);
+}
+
 // A level is a file of the levels folder named by letters, digits, '_' and '-'; anything else is refused
 // with one line that lists the levels there are.
 TEST(AppOptions, LevelTakesTheNameOfALevelFileAndListsTheNamesOtherwise) {

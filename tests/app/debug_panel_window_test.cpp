@@ -6,6 +6,7 @@
 
 #include "app/window/debug_panel.h"
 #include "app/window_fixture.h"
+#include "engine/render/cursor.h"
 #include "engine/render/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
@@ -49,6 +50,11 @@ protected:
         WindowFixture::TearDown();
     }
     DebugPanel& Panel() { return *app->Panel(); }
+    /// Keeps a picture when BUMPA_SCREENSHOT_DIR names a folder (to look at the panel by eye).
+    static void Keep(const window_testing::Capture& shot, const std::string& name) {
+        if (const char* folder = getenv("BUMPA_SCREENSHOT_DIR"))
+            bumpa::window::WritePng((std::filesystem::path(folder) / (name + ".png")).string(), shot);
+    }
     void PushKey(SDL_Keycode key, SDL_Scancode code) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -92,8 +98,7 @@ TEST_F(DebugPanelWindowTest, F1OpensThePanelWhoseClicksStayAwayFromTheGame) {
     ASSERT_TRUE(Panel().IsOpen());
     const auto& shot = Shot();
     EXPECT_GT(CountIn(shot, titleBand, pink), 2000) << "the panel's title bar";
-    if (const char* folder = getenv("BUMPA_SCREENSHOT_DIR"))
-        bumpa::window::WritePng((std::filesystem::path(folder) / "debug_panel.png").string(), shot);
+    Keep(shot, "debug_panel");
 
     ClickOption("SendOnlyStringParameter");
     EXPECT_EQ(events, std::vector<std::string>{"Test Event 2"});
@@ -116,6 +121,7 @@ TEST_F(DebugPanelWindowTest, F1OpensThePanelWhoseClicksStayAwayFromTheGame) {
     EXPECT_LT(Panel().OptionRect("ClearPreferences")->Max().y, float(app->Height()) * 0.75f);
     ClickOption("ClearPreferences");
     EXPECT_EQ(Panel().PendingQuestion(), "Clear all stored data?");
+    Keep(Shot(), "debug_panel_question");
     EXPECT_FALSE(app->runtime().QuitRequested());
     auto no = Panel().AnswerRect(false);
     ASSERT_TRUE(no);
@@ -130,6 +136,42 @@ TEST_F(DebugPanelWindowTest, F1OpensThePanelWhoseClicksStayAwayFromTheGame) {
     EXPECT_FALSE(Panel().IsOpen());
     ClickAt({float(app->Width()) * 0.5f, float(app->Height()) * 0.3f});
     EXPECT_EQ(gameClicks, 2) << "closed, the panel takes nothing";
+}
+
+TEST_F(DebugPanelWindowTest, AThreeFingerTapOpensAndClosesThePanel) {
+    auto tap = [this] {
+        SDL_Event e{};
+        e.tfinger.touchId = 1;
+        e.tfinger.windowID = SDL_GetWindowID(app->Window());
+        for (Uint32 type : {Uint32(SDL_FINGERDOWN), Uint32(SDL_FINGERUP)})
+            for (int finger = 1; finger <= 3; ++finger) {
+                e.type = type;
+                e.tfinger.fingerId = finger;
+                e.tfinger.x = 0.2f * float(finger);
+                e.tfinger.y = 0.8f;
+                ASSERT_EQ(SDL_PushEvent(&e), 1);
+            }
+        Frames(2);
+    };
+    tap();
+    EXPECT_TRUE(Panel().IsOpen());
+    tap();
+    EXPECT_FALSE(Panel().IsOpen());
+}
+
+TEST_F(DebugPanelWindowTest, TheSystemCursorShowsOverTheOpenPanelEvenWhileTheGameHidesIt) {
+    engine::Cursor::SetVisible(false);  // the fake cursor's request
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    Panel().SetOpen(true);
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    Panel().SetOpen(false);
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    engine::Cursor::SetVisible(true);
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(DebugPanelWindowTest, ANumberFieldTakesTheKeysTypedIntoIt) {

@@ -144,12 +144,14 @@ TEST_F(DebugOptionsTest, ClearPreferencesDeletesEveryKeyAndQuits) {
 
 TEST_F(DebugOptionsTest, TheTestEventsCarryTheirParameters) {
     std::vector<std::pair<std::string, KestroAnalytics::AnalyticsParameters>> sent;
-    KestroAnalytics::KesAnalyticsController::ReportSent().Add(
-        [&](const std::string& name, std::optional<float> value,
-            const std::optional<KestroAnalytics::AnalyticsParameters>& parameters) {
+    // Removed with the test: the list it fills lives on this test's stack.
+    auto& reports = KestroAnalytics::KesAnalyticsController::ReportSent();
+    engine::ScopedConnection listening(
+        reports, reports.Add([&](const std::string& name, std::optional<float> value,
+                                 const std::optional<KestroAnalytics::AnalyticsParameters>& parameters) {
             EXPECT_FALSE(value.has_value());
             sent.emplace_back(name, parameters.value_or(nullptr));
-        });
+        }));
     Options().SendStringAndIntParameter();
     Options().SendOnlyStringParameter();
     ASSERT_EQ(sent.size(), 2u);

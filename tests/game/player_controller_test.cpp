@@ -136,6 +136,24 @@ TEST_F(PlayerControllerTest, ABarrierAheadStopsTheRunningButNotTheTurning) {
     EXPECT_GT(player->transform().Position().x, 0.3f) << "free to run along it";
 }
 
+// On a platform the player runs up to its edge and stops there; she can still turn and run back.
+TEST_F(PlayerControllerTest, ThePlayerStopsAtThePlatformsEdge) {
+    // A small platform of its own, away from the fixture's wide ground.
+    GameObject* platform = GameObject::Create("Platform");
+    platform->SetLayer(engine::LayerMask::NameToLayer("Platform"));
+    platform->transform().SetPosition({100, -0.5f, 0});
+    platform->AddComponent<engine::BoxCollider>()->SetSize({10, 1, 10});
+    player->transform().SetPosition({100, 0, 3});
+    Push({0, 1});
+    StepSeconds(3);
+    float z = player->transform().Position().z;
+    EXPECT_LT(z, 5.0f) << "still on the platform";
+    EXPECT_GT(z, 4.4f) << "ran up to the edge";
+    Push({0, -1});
+    StepSeconds(1);
+    EXPECT_LT(player->transform().Position().z, z - 0.5f) << "back inwards";
+}
+
 TEST_F(PlayerControllerTest, TheRingLocksOnTheFirstRunningEnemyInRangeAndInSight) {
     CharacterController* behind = MakeEnemy({0, 0, -3});
     CharacterController* first = MakeEnemy({1, 0, 4});

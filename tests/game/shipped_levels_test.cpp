@@ -6,7 +6,9 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
+#include "engine/physics/physics.h"
 #include "engine/resources/resources.h"
+#include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_spawner.h"
 #include "game/flow/bumpa_level_behaviour.h"

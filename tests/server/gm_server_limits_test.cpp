@@ -198,7 +198,12 @@ TEST_F(GmServerLimitsTest, BodiesPastTheLimitAreRefusedWith413ForEveryTransferEn
 // The largest request each path takes by its own field limits must fit in that path's body limit,
 // URL-encoding included.
 TEST_F(GmServerLimitsTest, TheLargestLegalRequestOfEachPathIsAccepted) {
-    StartWith({});
+    // Sizes are what this is about: a slow, loaded machine (sanitizers, a busy CI runner) must not turn a
+    // megabyte upload into a deadline case.
+    ConnectionLimits generous;
+    generous.requestDeadline = std::chrono::seconds(120);
+    generous.ioTimeout = std::chrono::seconds(60);
+    StartWith(generous);
     int64_t player = Initialize("device-a");
     auto withPlayer = [&](httplib::Params more) {
         httplib::Params fields = Common();
@@ -240,7 +245,7 @@ TEST_F(GmServerLimitsTest, TheLargestLegalRequestOfEachPathIsAccepted) {
     for (const auto& [path, fields] : cases) {
         SCOPED_TRACE(path);
         auto client = Client();
-        client->set_read_timeout(30, 0);
+        client->set_read_timeout(120, 0);
         auto result = client->Post(("/tracker/" + path).c_str(), fields);
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, 200) << result->body.substr(0, 200);
