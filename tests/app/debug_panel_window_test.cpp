@@ -6,6 +6,7 @@
 
 #include "app/window/debug_panel.h"
 #include "app/window_fixture.h"
+#include "engine/render/cursor.h"
 #include "engine/render/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
@@ -156,6 +157,21 @@ TEST_F(DebugPanelWindowTest, AThreeFingerTapOpensAndClosesThePanel) {
     EXPECT_TRUE(Panel().IsOpen());
     tap();
     EXPECT_FALSE(Panel().IsOpen());
+}
+
+TEST_F(DebugPanelWindowTest, TheSystemCursorShowsOverTheOpenPanelEvenWhileTheGameHidesIt) {
+    engine::Cursor::SetVisible(false);  // the fake cursor's request
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    Panel().SetOpen(true);
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    Panel().SetOpen(false);
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    engine::Cursor::SetVisible(true);
+    Frames(1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(DebugPanelWindowTest, ANumberFieldTakesTheKeysTypedIntoIt) {
