@@ -75,6 +75,18 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                    "(window pixels from the top left)");
     cli.add_flag("--autoplay", out.autoplay,
                  "A bot plays the game through the pointer, as a finger would (its choices follow --seed)");
+    cli.add_option("--record", out.recordFile,
+                   "Record the seed, the build version and every input with its frame to FILE (JSON lines); "
+                   "frames step a fixed 1/60 s, and the state digest is printed at the end")
+        ->type_name("FILE");
+    cli.add_option(
+           "--replay", out.replayFile,
+           "Play a recording back (without the bot or the window's own input) to the state it reached, "
+           "in a fresh data folder unless --data-dir, and print the state digest")
+        ->type_name("FILE");
+    cli.add_flag("--bug-report", out.bugReport,
+                 "When the run ends, save a bug report (log, state and the session's replay) in "
+                 "DATA_DIR/bug-reports/");
     std::string viewer, pose;
     auto* viewerOpt =
         cli.add_option("--viewer", viewer, "Show one body (Gigi or Ken) on a turntable instead of the game")
@@ -109,6 +121,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         return 2;
     }
     if (*matchesOpt) out.matches = matches;
+    if (!out.replayFile.empty() && !out.recordFile.empty()) {
+        std::cerr << "bumpa: --replay and --record cannot go together\n";
+        return 2;
+    }
     if (*viewerOpt) {
         int level = 0;
         if (*levelOpt) {

@@ -40,6 +40,11 @@ struct AppOptions {
     std::string inputFile;
     /// The bot plays: it steers and jumps through the same pointer events a finger makes.
     bool autoplay = false;
+    /// Record the run's input to this file (--record); play one back (--replay).
+    std::string recordFile;
+    std::string replayFile;
+    /// Save a bug report (log, state and the session's replay) in the data folder when the run ends.
+    bool bugReport = false;
     /// The model viewer instead of the game (--viewer, --pose, --level).
     std::optional<bumpa::window::ViewerOptions> viewer;
 };

@@ -8,6 +8,7 @@
 #include "app/headless_loop.h"
 #include "app/match_quota.h"
 #include "app/pointer_script.h"
+#include "app/replay_session.h"
 #include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/app/application.h"
@@ -52,12 +53,15 @@ int main(int argc, char** argv) {
     app::AppOptions options;
     if (auto code = app::ParseAppOptions(argc, argv, options)) return *code;
     if (auto code = app::ChooseHeadless(options, HasDisplay())) return *code;
+    app::ReplaySession session;
+    if (auto code = session.Prepare(options)) return *code;
 
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
     gCrashProbe = {options.reportSaves, options.statChurn, options.seed.value_or(1)};
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
     app::ApplyGmSettings(options);
+    if (auto code = session.Start(options)) return *code;
     Game::Scripts::RegisterGameComponents();
 
     Game::Scripts::Controllers::InGameController::SetLevelOverride(options.level);
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
         }
     }
     app::PointerScript* script = options.inputFile.empty() ? nullptr : &input;
+    build = session.Wrap(std::move(build));
     std::optional<app::MatchQuota> quota;
     if (options.matches) quota.emplace(*options.matches);
     std::optional<Game::Scripts::Input::AutoplayBot> bot;
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
         app::HeadlessFeed feed;
         if (script) feed = [script](int frame) { script->Feed(frame, app::PointerScript::HeadlessToScreen); };
         if (bot) feed = [&bot](int frame) { bot->Tick(frame); };
-        return app::RunHeadless(options, build, feed);
+        return app::RunHeadless(options, build, feed, session.Hooks());
     }
     bumpa::window::FrameFeed feed;
     if (script)
@@ -90,5 +95,5 @@ int main(int argc, char** argv) {
             script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
         };
     if (bot) feed = [&bot](int frame, bumpa::window::WindowApp&) { bot->Tick(frame); };
-    return bumpa::window::RunWindowed(options.window, build, feed);
+    return bumpa::window::RunWindowed(options.window, build, feed, session.Hooks());
 }

@@ -9,8 +9,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/replay_session.h"
 #include "app/window/debug_view.h"
 #include "app/window/frame_stats.h"
+#include "engine/core/log.h"
 #include "engine/debug/debug_options.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
@@ -355,14 +357,14 @@ void DebugPanel::DrawOptions() {
                 ImGui::SetNextItemWidth(-FLT_MIN);
                 ImGui::BeginDisabled(o->ReadOnly());
                 if (ImGui::InputInt("##value", &value, o->increment, o->increment * 10) && o->setInt)
-                    o->setInt(o->Clamp(value));
+                    engine::DebugPanelService::SetInt(*o, o->Clamp(value));
                 ImGui::EndDisabled();
                 break;
             }
             case Kind::Button:
                 if (ImGui::Button(o->displayName.c_str(), {-FLT_MIN, fontSize_ * 2.2f}) && o->invoke) {
                     if (o->confirmation.empty()) {
-                        o->invoke();
+                        engine::DebugPanelService::Invoke(*o);
                     } else {
                         question_ = o->confirmation;
                         questionOption_ = o->name;
@@ -410,7 +412,7 @@ void DebugPanel::DrawQuestion() {
         if (yes)
             for (const engine::DebugOption* o : engine::DebugPanelService::SortedOptions())
                 if (o->name == option && o->invoke) {
-                    o->invoke();
+                    engine::DebugPanelService::Invoke(*o);
                     break;
                 }
     }
@@ -426,6 +428,14 @@ void DebugPanel::DrawDeveloper(engine::Scene& scene, const FrameStats& stats, De
         bool on = cursor->gameObject().ActiveSelf() && cursor->Enabled();
         if (ImGui::Checkbox("Fake cursor (K / L / Space)", &on)) ShowFakeCursor(scene, on);
     }
+    // Between frames (the panel draws after the step), so the report's replay ends on a whole frame.
+    if (ImGui::Button("Save bug report")) {
+        std::string error;
+        auto folder = app::ReplaySession::SaveBugReport(error);
+        bugReportNote_ = folder ? "Saved in " + folder->string() : "Not saved: " + error;
+        engine::Log::Info("Bug report: " + bugReportNote_);
+    }
+    if (!bugReportNote_.empty()) ImGui::TextColored(kMuted, "%s", bugReportNote_.c_str());
     ImGui::Separator();
     if (ImGui::CollapsingHeader("Scene objects")) {
         for (const auto& root : scene.Roots()) DrawObject(*root);

@@ -3,8 +3,9 @@
 // three-finger tap opens and closes it). Tab "Options" lists the options registered with the debug panel
 // service in their order: read-only texts, number fields and buttons; a button that clears stored data
 // asks first. Tab "Developer": update and render frame times, the debug view switch, the fake cursor,
-// the scene's objects with their components, and the log with a level filter. Pointer and key input that
-// lands on the panel is taken by it and never reaches the game.
+// the scene's objects with their components, the log with a level filter, and "Save bug report" (the
+// session's replay, log and state into the data folder). Pointer and key input that lands on the panel
+// is taken by it and never reaches the game.
 #include <map>
 #include <memory>
 #include <optional>
@@ -102,6 +103,7 @@ private:
 
     LogHistory log_;
     int logFilter_ = 0;
+    std::string bugReportNote_;
 };
 
 }  // namespace bumpa::window

@@ -199,6 +199,13 @@ void WindowApp::Handle(const SDL_Event& e) {
     float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
     if (panel_ && panel_->Consume(e, sx, sy, drawableW_, drawableH_)) return;
     engine::EventSystem* es = engine::EventSystem::current();
+    if (ignoreUserInput_) {
+        bool windowOnly = e.type == SDL_QUIT ||
+                          (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_CLOSE ||
+                                                         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) ||
+                          (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3);
+        if (!windowOnly) return;
+    }
     switch (e.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -381,17 +388,21 @@ bool WritePng(const std::string& path, const Capture& c) {
     return stbi_write_png(path.c_str(), c.width, c.height, 4, c.rgba.data(), c.width * 4) != 0;
 }
 
-int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const FrameFeed& feed) {
+int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const FrameFeed& feed,
+                const app::FrameHooks& hooks) {
     WindowApp app(options);
     std::string error;
     if (!app.Open(error)) {
         std::fprintf(stderr, "bumpa: %s\n", error.c_str());
         return 1;
     }
+    app.SetIgnoreUserInput(hooks.ignoreUserInput);
     if (setup) setup(app.runtime());
 
-    // A screenshot run steps a fixed 1/60 s so the picture does not depend on how fast the machine is.
-    bool fixedStep = !options.screenshotPath.empty();
+    // A screenshot run steps a fixed 1/60 s so the picture does not depend on how fast the machine is;
+    // a recorded or replayed run does too, at the pace of 60 frames a second.
+    bool fixedStep = !options.screenshotPath.empty() || hooks.fixedStep;
+    bool paced = options.screenshotPath.empty();
     auto last = Clock::now();
     for (int frame = 1;; ++frame) {
         auto start = Clock::now();
@@ -401,6 +412,7 @@ int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const Fra
         bool lastFrame = options.frames > 0 && frame >= options.frames;
         bool capture = lastFrame && !options.screenshotPath.empty();
         if (feed) feed(frame, app);
+        if (hooks.beforeStep) dt = hooks.beforeStep(app.runtime(), dt);
         bool keepGoing = app.RunFrame(dt, capture);
         if (capture && !WritePng(options.screenshotPath, app.LastCapture())) {
             std::fprintf(stderr, "bumpa: cannot write the screenshot %s\n", options.screenshotPath.c_str());
@@ -408,15 +420,17 @@ int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const Fra
         }
         if (!keepGoing || lastFrame) break;
         double minFrame = app.FrameRateCap() > 0 ? 1.0 / app.FrameRateCap() : 0;
-        if (!fixedStep && minFrame > 0) {
+        if (hooks.fixedStep) minFrame = app::kFixedStep;
+        if (paced && minFrame > 0) {
             double spent = Seconds(Clock::now() - start);
             if (spent < minFrame)
                 std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
         }
     }
+    int code = hooks.finish ? hooks.finish(app.runtime()) : 0;
     app.runtime().NotifyQuit();
     if (options.stats) std::printf("%s\n", app.Stats().Summary().c_str());
-    return 0;
+    return code;
 }
 
 }  // namespace bumpa::window

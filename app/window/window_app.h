@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_hooks.h"
 #include "app/window/frame_stats.h"
 #include "app/window/window_options.h"
 #include "engine/app/runtime.h"
@@ -31,8 +32,10 @@ class WindowApp;
 using FrameFeed = std::function<void(int frame, WindowApp& app)>;
 
 /// Opens the window, runs until it closes (or for --frames), writes --screenshot, prints --stats.
+/// `hooks` may fix or change each step, turn the window's own input off and decide the exit code.
 /// Returns the process exit code.
-int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const FrameFeed& feed = {});
+int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const FrameFeed& feed = {},
+                const app::FrameHooks& hooks = {});
 
 /// RGBA pixels, rows top to bottom.
 struct Capture {
@@ -75,6 +78,9 @@ public:
     /// The fraction of the drawable size the scene renders at, from the quality setting (1 until one).
     float RenderScaleX() const;
     float RenderScaleY() const;
+    /// While on, the window's pointer, key, focus and pause events are dropped (a replay plays); closing
+    /// the window, F3 and resizing still work.
+    void SetIgnoreUserInput(bool on) { ignoreUserInput_ = on; }
     /// Frames per second the loop keeps to: the game's target frame rate once it set one, else the app's own
     /// cap.
     int FrameRateCap() const;
@@ -96,6 +102,7 @@ private:
     bool sdlStarted_ = false;
     bool quit_ = false;
     bool mouseDown_ = false;
+    bool ignoreUserInput_ = false;
     int drawableW_ = 0, drawableH_ = 0, windowW_ = 0, windowH_ = 0;
     std::vector<int64_t> fingers_;  // SDL finger ids by pointer index
     std::unique_ptr<engine::Runtime> runtime_;

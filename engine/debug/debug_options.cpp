@@ -11,6 +11,10 @@ std::vector<std::shared_ptr<DebugOptionContainer>>& Containers() {
     static std::vector<std::shared_ptr<DebugOptionContainer>> containers;
     return containers;
 }
+DebugPanelService::Observer& TheObserver() {
+    static DebugPanelService::Observer observer;
+    return observer;
+}
 const bool kRegistered = ProcessState::Register(&DebugPanelService::Reset);
 }  // namespace
 
@@ -45,8 +49,32 @@ std::vector<const DebugOption*> DebugPanelService::SortedOptions() {
     return out;
 }
 
+const DebugOption* DebugPanelService::Find(const std::string& name) {
+    for (const auto& c : Containers())
+        for (const DebugOption& o : c->Options())
+            if (o.name == name) return &o;
+    return nullptr;
+}
+
+void DebugPanelService::SetInt(const DebugOption& option, int value) {
+    if (!option.setInt) return;
+    if (auto& observe = TheObserver()) observe(option, value);
+    option.setInt(value);
+}
+
+void DebugPanelService::Invoke(const DebugOption& option) {
+    if (!option.invoke) return;
+    if (auto& observe = TheObserver()) observe(option, std::nullopt);
+    option.invoke();
+}
+
+void DebugPanelService::SetObserver(Observer observer) {
+    TheObserver() = std::move(observer);
+}
+
 void DebugPanelService::Reset() {
     Containers().clear();
+    TheObserver() = {};
 }
 
 }  // namespace engine

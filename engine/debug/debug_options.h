@@ -58,6 +58,15 @@ public:
     static const std::vector<std::shared_ptr<DebugOptionContainer>>& OptionContainers();
     /// Every registered option, sorted by sort order, ties in registration and declaration order.
     static std::vector<const DebugOption*> SortedOptions();
+    /// The registered option of that name, or null.
+    static const DebugOption* Find(const std::string& name);
+    /// Sets an integer option or presses a button the way a panel does; the observer hears it first.
+    static void SetInt(const DebugOption& option, int value);
+    static void Invoke(const DebugOption& option);
+    /// Hears every SetInt (with the value) and Invoke (without one): a recording of the run. One for the
+    /// process; empty stops observing.
+    using Observer = std::function<void(const DebugOption& option, std::optional<int> value)>;
+    static void SetObserver(Observer observer);
     static void Reset();
 };
 

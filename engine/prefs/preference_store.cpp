@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -295,6 +296,14 @@ PreferenceStore::Entry& PreferenceStore::Touch(std::string_view key, PrefType ty
 
 bool PreferenceStore::HasKey(std::string_view key) const {
     return Find(key) != nullptr;
+}
+
+std::vector<std::string> PreferenceStore::Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, entry] : entries_)
+        if (!entry.deleted) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 bool PreferenceStore::TryGetType(std::string_view key, PrefType& type) const {

@@ -45,6 +45,8 @@ public:
     bool HasKey(std::string_view key) const;
     /// The stored type of the key, or false when it is absent.
     bool TryGetType(std::string_view key, PrefType& type) const;
+    /// Every key present, sorted (the stored state as a whole, for a snapshot).
+    std::vector<std::string> Keys() const;
 
     // Each getter returns the default when the key is absent or holds a value of another type:
     // values are never converted between types.

@@ -1,6 +1,23 @@
 #include "engine/render/input.h"
 
+#include "engine/core/process_state.h"
+
 namespace engine {
+
+namespace {
+Input::KeyObserver& Observer() {
+    static Input::KeyObserver observer;
+    return observer;
+}
+void ResetObserver() {
+    Observer() = {};
+}
+const bool g_resetRegistered = ProcessState::Register(&ResetObserver);
+}  // namespace
+
+void Input::SetKeyObserver(KeyObserver observer) {
+    Observer() = std::move(observer);
+}
 
 void Input::BeginFrame() {
     down_.clear();
@@ -8,6 +25,7 @@ void Input::BeginFrame() {
     changes.swap(queued_);
     bool back = false;
     for (auto& c : changes) {
+        if (auto& observe = Observer()) observe(c.key, c.down);
         if (c.down) {
             if (!held_.count(c.key)) down_.insert(c.key);
             held_.insert(c.key);

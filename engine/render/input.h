@@ -2,6 +2,7 @@
 // Keys and the back button, as the window reports them. Presses are queued and become "down" at the
 // start of the next frame step, when BackPressed is raised for a back-button press, so handlers run
 // inside a frame like every other game code. Pointer input goes to the EventSystem instead.
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -70,8 +71,12 @@ public:
     static void QueueKeyDown(KeyCode key) { queued_.push_back({key, true}); }
     static void QueueKeyUp(KeyCode key) { queued_.push_back({key, false}); }
     static void SetMousePosition(Vector2 p) { mouse_ = p; }
-    /// Turns the queued presses into this frame's state; the window hooks it to the frame's start.
+    /// Turns the queued presses into this frame's state; the frame driver hooks it to the frame's start.
     static void BeginFrame();
+    /// Sees every key change as BeginFrame takes it in (recording). One observer for the process, kept
+    /// by Reset; an empty one stops observing.
+    using KeyObserver = std::function<void(KeyCode key, bool down)>;
+    static void SetKeyObserver(KeyObserver observer);
     /// Forgets everything (tests, a new run).
     static void Reset();
 

@@ -1,6 +1,7 @@
 #include "engine/ui/event_system.h"
 
 #include "engine/app/runtime.h"
+#include "engine/core/process_state.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas_elements.h"
@@ -49,7 +50,20 @@ void Execute(GameObject* target, F call) {
     }
 }
 
+EventSystem::DispatchObserver& Observer() {
+    static EventSystem::DispatchObserver observer;
+    return observer;
+}
+void ResetObserver() {
+    Observer() = {};
+}
+const bool g_resetRegistered = ProcessState::Register(&ResetObserver);
+
 }  // namespace
+
+void EventSystem::SetDispatchObserver(DispatchObserver observer) {
+    Observer() = std::move(observer);
+}
 
 EventSystem* EventSystem::current() {
     if (!Runtime::Exists()) return nullptr;
@@ -81,6 +95,7 @@ void EventSystem::ProcessPending() {
     batch_.clear();
     batch_.swap(queue_);
     for (auto& in : batch_) {
+        if (auto& observe = Observer()) observe(in.kind, in.pointerId, in.position);
         switch (in.kind) {
             case Kind::Down:
                 Press(in.pointerId, in.position);

@@ -8,6 +8,7 @@
 //   up     → pointer-up to the pressed object; a click when released over the object that the press
 //            would have clicked and no drag began; end-drag when a drag ran.
 // Every enabled handler component on the chosen object receives the event.
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,13 @@ class EventSystem final : public Component {
 public:
     BUMPA_COMPONENT(EventSystem)
 
+    enum class PointerKind { Down, Move, Up };
+    /// Sees every pointer input at the moment it is dispatched, whoever fed it (a window, a script, a
+    /// bot): the one place a recording can listen to all of them.
+    using DispatchObserver = std::function<void(PointerKind kind, int pointerId, Vector2 screen)>;
+    /// One observer for the process; an empty one stops observing.
+    static void SetDispatchObserver(DispatchObserver observer);
+
     /// The first active event system of the running scene, or null.
     static EventSystem* current();
 
@@ -29,9 +37,10 @@ public:
     int PixelDragThreshold() const { return dragThreshold_; }
     void SetPixelDragThreshold(int px) { dragThreshold_ = px < 0 ? 0 : px; }
 
-    void PointerDown(int pointerId, Vector2 screen) { Queue(Kind::Down, pointerId, screen); }
-    void PointerMove(int pointerId, Vector2 screen) { Queue(Kind::Move, pointerId, screen); }
-    void PointerUp(int pointerId, Vector2 screen) { Queue(Kind::Up, pointerId, screen); }
+    void PointerDown(int pointerId, Vector2 screen) { Queue(PointerKind::Down, pointerId, screen); }
+    void PointerMove(int pointerId, Vector2 screen) { Queue(PointerKind::Move, pointerId, screen); }
+    void PointerUp(int pointerId, Vector2 screen) { Queue(PointerKind::Up, pointerId, screen); }
+    void Feed(PointerKind kind, int pointerId, Vector2 screen) { Queue(kind, pointerId, screen); }
     /// Dispatches the queued input now; the frame step does this by itself.
     void ProcessPending();
 
@@ -47,7 +56,7 @@ public:
     void Configure(Archive& a) override;
 
 private:
-    enum class Kind { Down, Move, Up };
+    using Kind = PointerKind;
     struct Input {
         Kind kind;
         int pointerId;

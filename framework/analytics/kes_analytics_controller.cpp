@@ -1,5 +1,6 @@
 #include "framework/analytics/kes_analytics_controller.h"
 
+#include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/game_object.h"
 #include "framework/gm/kes_gm.h"
@@ -7,6 +8,11 @@
 namespace KestroAnalytics {
 
 using engine::Preferences;
+
+namespace {
+// A handler a test left behind (capturing its locals) must not hear the next test's reports.
+const bool g_resetRegistered = engine::ProcessState::Register(&KesAnalyticsController::Reset);
+}  // namespace
 
 engine::Event<const std::string&, std::optional<float>, const std::optional<AnalyticsParameters>&>&
 KesAnalyticsController::ReportSent() {

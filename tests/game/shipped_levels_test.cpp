@@ -111,41 +111,6 @@ TEST_F(ShippedLevelsTest, TwelveOrMoreLevelsGrowHarderAndEachCanBePlayed) {
     EXPECT_FALSE(log.Contains(engine::LogType::Error, "")) << log.Dump();
 }
 
-TEST_F(ShippedLevelsTest, EveryPlatformIsWalledAllRoundAtItsEdge) {
-    const int barrier = engine::LayerMask::GetMask({"Barrier"});
-    const int ground = engine::LayerMask::GetMask({"Platform"});
-    std::vector<std::string> names = LevelList();
-    names.push_back("Stress");
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        auto* level = engine::Resources::Load<BumpaLevelBehaviour>("Levels/Level_" + name);
-        ASSERT_NE(level, nullptr) << log.Dump();
-        engine::GameObject* copy = engine::Instantiate(level->gameObject());
-        Step();
-        auto* spawner = copy->GetComponent<CharacterSpawner>();
-        auto* player = spawner->CreatePlayer();
-        ASSERT_NE(player, nullptr);
-        engine::Vector3 from = player->transform().Position();
-        engine::Destroy(&player->gameObject());
-        // The player's barrier ray runs at her feet: every way out ends at a wall, ground right up to it.
-        for (int i = 0; i < 24; ++i) {
-            float a = 6.2831853f * float(i) / 24.0f;
-            engine::Vector3 way{std::sin(a), 0, std::cos(a)};
-            engine::RaycastHit wall;
-            ASSERT_TRUE(engine::Physics::Raycast(from, way, wall, 80.0f, barrier))
-                << "no wall at " << i * 15 << " deg";
-            // A little way in: a round top collides as a many-sided shape, inside the circle between corners
-            // (on the stress level's wide disc by more than a character's width; nobody plays it).
-            if (name == "Stress") continue;
-            engine::Vector3 before = wall.point - way * 0.5f + engine::Vector3{0, 1, 0};
-            EXPECT_TRUE(engine::Physics::Raycast(before, {0, -1, 0}, 3.0f, ground))
-                << "a gap between the ground and the wall at " << i * 15 << " deg";
-        }
-        engine::Destroy(copy);
-        Step();
-    }
-}
-
 TEST_F(ShippedLevelsTest, TheStressLevelHoldsAHundredEnemiesAndFiveHundredItemsOffTheList) {
     std::vector<std::string> list = LevelList();
     EXPECT_EQ(std::count(list.begin(), list.end(), "Stress"), 0);

@@ -1,0 +1,20 @@
+# Writes OUT, a header naming the commit the sources are at ("+changes" when files differ from it), and
+# only when that changed, so an unchanged tree rebuilds nothing. Run at every build by the app's target.
+execute_process(COMMAND git -C "${SRC}" rev-parse --short=12 HEAD
+  OUTPUT_VARIABLE id OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc ERROR_QUIET)
+if(NOT rc EQUAL 0 OR id STREQUAL "")
+  set(id "unknown")
+else()
+  execute_process(COMMAND git -C "${SRC}" diff --quiet HEAD -- RESULT_VARIABLE changed ERROR_QUIET)
+  if(changed EQUAL 1)
+    string(APPEND id "+changes")
+  endif()
+endif()
+set(content "#pragma once\n#define BUMPA_SOURCE_ID \"${id}\"\n")
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL content)
+  file(WRITE "${OUT}" "${content}")
+endif()
