@@ -44,12 +44,12 @@ void BM_MatchFrame_Default(benchmark::State& state) {
 void BM_MatchFrame_Stress(benchmark::State& state) {
     MatchFrame(state, "Stress");
 }
-// A fixed stretch of play, so every run measures the same part of the match: 50 s of the first level,
+// A fixed stretch of play, so every run measures the same part of the match: 20 s of the first level,
 // 10 s of the stress level.
 BENCHMARK(BM_MatchFrame_Default)
     ->Name("BM_MatchFrame/default")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3000);
+    ->Iterations(1200);
 BENCHMARK(BM_MatchFrame_Stress)->Name("BM_MatchFrame/stress")->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
