@@ -26,6 +26,7 @@
 #include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/spawn_controller.h"
 #include "game/models/player_data.h"
 #include "game/ui/common_ui_controller.h"
 #include "game/ui/game_over_panel.h"
@@ -386,7 +387,10 @@ TEST_F(GameSceneWindowTest, ADragThenAReleaseWithAnEnemyInRangeCostsTheEnemyALev
     ASSERT_TRUE(match->IsStarted());
     EXPECT_EQ(player->State(), Characters::CharState::Moving) << "the stick runs the player";
 
-    // The enemy runs in place just ahead of the player, both at level 2.
+    // The enemy runs in place just ahead of the player, both at level 2, with no food left to change
+    // either of them while the jump plays out at the window's pace.
+    if (auto* spawner = LevelObjects::SpawnController::Instance())
+        for (auto* item : spawner->GetInteractables(true)) item->gameObject().SetActive(false);
     for (int i = 0; i < 2; ++i) {
         player->Upgrade();
         enemy->Upgrade();
