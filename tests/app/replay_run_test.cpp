@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,8 +18,12 @@ struct Result {
     std::string output;
 };
 
-Result Bumpa(const std::string& args) {
-    std::string command = std::string(BUMPA_BIN_DIR) + "/bumpa --headless --fast " + args + " 2>&1";
+Result Bumpa(const std::string& args, bool window = false) {
+    // The window's system libraries keep a few allocations to the end, which the leak checker would count.
+    std::string command = window
+                              ? "ASAN_OPTIONS=detect_leaks=0 " + std::string(BUMPA_BIN_DIR) + "/bumpa " + args
+                              : std::string(BUMPA_BIN_DIR) + "/bumpa --headless --fast " + args;
+    command += " 2>&1";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -98,6 +103,25 @@ TEST_F(ReplayRun, ARecordedRunReplaysToItsDigestAndAnEventMovedByAFrameDoesNot) 
         changed.output.find("the replay ended in another state than its recording (" + digest + ") did"),
         std::string::npos)
         << changed.output;
+}
+
+// In the window too the recording steps 1/60 s a frame, so a window replay and a headless one reach its
+// state.
+TEST_F(ReplayRun, AWindowRecordingReplaysInTheWindowAndHeadless) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    std::string rec = (dir / "w.jsonl").string();
+    Result recorded = Bumpa("--window 540x960 --frames 170 --input " + (dir / "drag.jsonl").string() +
+                                " --record " + rec + Data("rec"),
+                            true);
+    ASSERT_EQ(recorded.code, 0) << recorded.output;
+    std::string digest = Digest(recorded.output);
+    ASSERT_FALSE(digest.empty()) << recorded.output;
+    Result window = Bumpa("--replay " + rec, true);
+    EXPECT_EQ(window.code, 0) << window.output;
+    EXPECT_EQ(Digest(window.output), digest) << window.output;
+    Result headless = Bumpa("--replay " + rec);
+    EXPECT_EQ(headless.code, 0) << headless.output;
+    EXPECT_EQ(Digest(headless.output), digest) << headless.output;
 }
 
 // The bot's choices come from its own generator; its pointer events alone bring the replay to its state.
