@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "app/json_lines.h"
 #include "engine/core/bounded_file.h"
 #include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
@@ -18,22 +18,12 @@ bool PointerScript::Load(const std::string& path, std::string& error) {
 
 bool PointerScript::Parse(const std::string& text, const std::string& name, std::string& error) {
     std::vector<Event> events;
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        auto fail = [&](const std::string& what) {
-            error = name + ":" + std::to_string(number) + ": " + what;
-            return false;
-        };
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    bool ok = ReadJsonLines(text, name, error, [&events](const nlohmann::json& j) -> std::string {
         auto frame = j.find("frame");
         if (frame == j.end() || !frame->is_number_integer() || *frame < 0 || *frame > 100000000)
-            return fail("\"frame\" must be a whole number from 0");
+            return "\"frame\" must be a whole number from 0";
         auto type = j.find("type");
-        if (type == j.end() || !type->is_string())
-            return fail("\"type\" must be \"down\", \"drag\" or \"up\"");
+        if (type == j.end() || !type->is_string()) return "\"type\" must be \"down\", \"drag\" or \"up\"";
         Event e;
         e.frame = frame->get<int>();
         const std::string& t = type->get_ref<const std::string&>();
@@ -44,15 +34,17 @@ bool PointerScript::Parse(const std::string& text, const std::string& name, std:
         else if (t == "up")
             e.type = Type::Up;
         else
-            return fail("\"type\" must be \"down\", \"drag\" or \"up\", not \"" + t + "\"");
+            return "\"type\" must be \"down\", \"drag\" or \"up\", not \"" + t + "\"";
         for (auto [key, out] : {std::pair{"x", &e.x}, std::pair{"y", &e.y}}) {
             auto v = j.find(key);
             if (v == j.end() || !v->is_number() || !std::isfinite(v->get<double>()))
-                return fail(std::string("\"") + key + "\" must be a number");
+                return std::string("\"") + key + "\" must be a number";
             *out = v->get<float>();
         }
         events.push_back(e);
-    }
+        return "";
+    });
+    if (!ok) return false;
     // Lines in any order; within a frame the file's order stands.
     std::stable_sort(events.begin(), events.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <type_traits>
 
 #include "app/app_options.h"
+#include "app/json_lines.h"
 #include "engine/core/bounded_file.h"
 
 namespace app {
@@ -317,39 +317,32 @@ std::string EndLine(const ReplayEnd& end) {
 bool ParseReplay(const std::string& text, const std::string& name, Replay& out, std::string& error) {
     Replay replay;
     bool haveHeader = false;
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        auto fail = [&](const std::string& what) {
-            error = name + ":" + std::to_string(number) + ": " + what;
-            return false;
-        };
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        Json j = Json::parse(line, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+    bool ok = ReadJsonLines(text, name, error, [&](const Json& j) -> std::string {
         std::string what;
         if (!haveHeader) {
-            if (!ParseHeader(j, replay.header, what)) return fail(what);
+            if (!ParseHeader(j, replay.header, what)) return what;
             haveHeader = true;
-            continue;
+            return "";
         }
-        if (replay.end) return fail("nothing may follow the end line");
+        if (replay.end) return "nothing may follow the end line";
         if (j.contains("end")) {
             Fields f(j);
             ReplayEnd end{f.Whole<int64_t>("end", 0, kMaxFrames), f.String("digest")};
-            if (!f.Ok()) return fail(f.Error());
+            if (!f.Ok()) return f.Error();
             if (!replay.events.empty() && end.frame < replay.events.back().frame)
-                return fail("the end frame comes before the last event's frame");
+                return "the end frame comes before the last event's frame";
             replay.end = end;
-            continue;
+            return "";
         }
         ReplayEvent e;
-        if (!ParseEvent(j, e, what)) return fail(what);
+        if (!ParseEvent(j, e, what)) return what;
         if (!replay.events.empty() && e.frame < replay.events.back().frame)
-            return fail("frame " + std::to_string(e.frame) + " comes after frame " +
-                        std::to_string(replay.events.back().frame) + "; events go in frame order");
+            return "frame " + std::to_string(e.frame) + " comes after frame " +
+                   std::to_string(replay.events.back().frame) + "; events go in frame order";
         replay.events.push_back(e);
-    }
+        return "";
+    });
+    if (!ok) return false;
     if (!haveHeader) return error = name + ": empty: no replay header", false;
     out = std::move(replay);
     return true;
