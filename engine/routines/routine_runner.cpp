@@ -25,7 +25,15 @@ void LogRoutineError(std::exception_ptr error) {
 
 RoutineId RoutineRunner::Start(Routine routine, const Object* owner) {
     if (!routine) return {};
-    auto owned = std::make_unique<Entry>();
+    // Ended entries are kept for re-use (with their nesting stack's room), so starting a routine in
+    // play costs only the routine's own frame.
+    std::unique_ptr<Entry> owned;
+    if (spare_.empty()) {
+        owned = std::make_unique<Entry>();
+    } else {
+        owned = std::move(spare_.back());
+        spare_.pop_back();
+    }
     Entry& e = *owned;
     e.id = nextId_++;
     if (owner) {
@@ -36,7 +44,7 @@ RoutineId RoutineRunner::Start(Routine routine, const Object* owner) {
         list.push_back(&e);
     }
     e.stack.push_back(std::make_shared<Routine>(std::move(routine)));
-    byId_.emplace(e.id, &e);
+    byId_[e.id] = &e;
     ++running_;
     entries_.push_back(std::move(owned));
     RoutineId id{e.id};
@@ -61,7 +69,10 @@ void RoutineRunner::End(Entry& e) {
     list[e.ownerSlot] = last;
     last->ownerSlot = e.ownerSlot;
     list.pop_back();
-    if (list.empty()) byOwner_.erase(it);
+    // An emptied list is kept for the owner's next routine, unless the index has grown past what a
+    // scene keeps running.
+    constexpr size_t kKeptOwners = 4096;
+    if (list.empty() && byOwner_.size() > kKeptOwners) byOwner_.erase(it);
 }
 
 void RoutineRunner::Advance(Entry& e) {
@@ -178,9 +189,10 @@ void RoutineRunner::Stop(RoutineId id) {
 
 void RoutineRunner::StopAll(const Object* owner) {
     if (!owner) return;
-    // End() takes each routine out of the owner's list, and the list itself when it empties.
+    // End() takes each routine out of the owner's list (and may drop the emptied list).
     const uint64_t key = OwnerKey(owner->Handle());
-    for (auto it = byOwner_.find(key); it != byOwner_.end(); it = byOwner_.find(key)) End(*it->second.back());
+    for (auto it = byOwner_.find(key); it != byOwner_.end() && !it->second.empty(); it = byOwner_.find(key))
+        End(*it->second.back());
     CompactIfIdle();
 }
 
@@ -201,8 +213,25 @@ void RoutineRunner::CompactIfIdle() {
     // A routine's frame is only freed when no routine is running, since the one being stopped may be the
     // one whose code is executing right now.
     if (depth_ > 0 || !dirty_) return;
-    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->dead; });
     dirty_ = false;
+    // Out of the list first, then freed: a routine's frame may start another as it goes.
+    auto dying = dying_.Take();
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->dead)
+            dying->push_back(std::move(entries_[i]));
+        else
+            entries_[kept++] = std::move(entries_[i]);
+    }
+    entries_.resize(kept);
+    for (auto& owned : *dying) {
+        // The routines' frames go now; the entry and its stack's room stay for the next start.
+        auto stack = std::move(owned->stack);
+        stack.clear();
+        *owned = Entry{};
+        owned->stack = std::move(stack);
+        spare_.push_back(std::move(owned));
+    }
 }
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/flat_map.h"
+#include "engine/core/scratch_list.h"
 #include "engine/routines/routine.h"
 #include "engine/scene/object.h"
 
@@ -69,7 +71,9 @@ private:
 
     const Clock& clock_;
     std::vector<std::unique_ptr<Entry>> entries_;  // start order
-    std::unordered_map<uint64_t, Entry*> byId_;
+    std::vector<std::unique_ptr<Entry>> spare_;    // ended, for re-use
+    ScratchList<std::unique_ptr<Entry>> dying_;
+    FlatMap<uint64_t, Entry*> byId_;  // ids only grow: new ones go on the end
     std::unordered_map<uint64_t, std::vector<Entry*>> byOwner_;
     int running_ = 0;
     uint64_t nextId_ = 1;
