@@ -170,18 +170,16 @@ std::string BalanceChartSvg(const std::vector<LevelSummary>& levels, const std::
     out += fmt::format(R"~(<text x="{}" y="{}" font-size="13" fill="{}">95% interval</text>)~", Num(lx + 24),
                        Num(ly + 1), kInk) +
            "\n";
-    out += fmt::format(R"~(<line x1="{0}" y1="{2}" x2="{1}" y2="{2}" stroke="{3}" stroke-width="3"/>)~",
-                       Num(lx + 130), Num(lx + 150), Num(ly - 3), kWinColour) +
-           "\n";
-    out += fmt::format(R"~(<text x="{}" y="{}" font-size="13" fill="{}">win rate</text>)~", Num(lx + 156),
-                       Num(ly + 1), kInk) +
-           "\n";
-    out += fmt::format(R"~(<line x1="{0}" y1="{2}" x2="{1}" y2="{2}" stroke="{3}" stroke-width="3"/>)~",
-                       Num(lx + 225), Num(lx + 245), Num(ly - 3), kTimeColour) +
-           "\n";
-    out += fmt::format(R"~(<text x="{}" y="{}" font-size="13" fill="{}">median time</text>)~", Num(lx + 251),
-                       Num(ly + 1), kInk) +
-           "\n";
+    auto legendLine = [&](double x, const char* colour, const char* label) {
+        out += fmt::format(R"~(<line x1="{0}" y1="{2}" x2="{1}" y2="{2}" stroke="{3}" stroke-width="3"/>)~",
+                           Num(x), Num(x + 20), Num(ly - 3), colour) +
+               "\n";
+        out += fmt::format(R"~(<text x="{}" y="{}" font-size="13" fill="{}">{}</text>)~", Num(x + 26),
+                           Num(ly + 1), kInk, label) +
+               "\n";
+    };
+    legendLine(lx + 130, kWinColour, "win rate");
+    legendLine(lx + 225, kTimeColour, "median time");
 
     for (size_t i = 0; i < n; ++i)
         out += fmt::format(
