@@ -4,8 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/bounded_file.h"
+#include "game/flow/in_game_controller.h"
 
 namespace app::sim {
+
+using Game::Scripts::Controllers::InGameController;
 
 namespace {
 
@@ -24,24 +27,6 @@ const nlohmann::json* FindLevelList(const nlohmann::json& node) {
     return nullptr;
 }
 
-bool PlainName(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '-';
-    });
-}
-
-std::vector<std::string> LevelFiles(const std::filesystem::path& assets) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(assets / "Levels", ec)) {
-        std::string file = entry.path().filename().string();
-        if (file.starts_with("Level_") && file.ends_with(".json"))
-            names.push_back(file.substr(6, file.size() - 6 - 5));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> ShippedLevelList(const std::filesystem::path& assets,
@@ -57,7 +42,7 @@ std::optional<std::vector<std::string>> ShippedLevelList(const std::filesystem::
     }
     std::vector<std::string> names;
     for (const auto& name : *list) {
-        if (!name.is_string() || !PlainName(name.get<std::string>())) {
+        if (!name.is_string() || !InGameController::IsPlainLevelName(name.get<std::string>())) {
             error = scene.string() + ": _levelList holds " + name.dump() + ", not a level name";
             return std::nullopt;
         }
@@ -66,16 +51,17 @@ std::optional<std::vector<std::string>> ShippedLevelList(const std::filesystem::
     return names;
 }
 
-std::optional<std::vector<std::string>> ResolveLevels(const std::string& spec,
+std::optional<std::vector<std::string>> ResolveLevels(const std::string& choice,
                                                       const std::filesystem::path& assets,
                                                       std::string& error) {
-    if (spec == "all") return ShippedLevelList(assets, error);
+    if (choice == "all") return ShippedLevelList(assets, error);
     std::vector<std::string> names;
-    std::vector<std::string> known = LevelFiles(assets);
+    std::vector<std::string> known = InGameController::AvailableLevels(assets);
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
-        std::string name = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (start <= choice.size()) {
+        size_t comma = choice.find(',', start);
+        std::string name =
+            choice.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (std::find(known.begin(), known.end(), name) == known.end()) {
             std::string list;
             for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;

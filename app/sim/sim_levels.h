@@ -13,7 +13,7 @@ std::optional<std::vector<std::string>> ShippedLevelList(const std::filesystem::
 
 /// "all" (the shipped list) or names separated by commas, each with a Levels/Level_NAME.json. An unknown
 /// name is refused with a message listing the level files there are.
-std::optional<std::vector<std::string>> ResolveLevels(const std::string& spec,
+std::optional<std::vector<std::string>> ResolveLevels(const std::string& choice,
                                                       const std::filesystem::path& assets,
                                                       std::string& error);
 

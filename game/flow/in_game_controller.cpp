@@ -29,34 +29,10 @@ namespace {
 const bool g_resetRegistered = engine::ProcessState::Register(&InGameController::ResetState);
 }  // namespace
 
-bool InGameController::IsPlainLevelName(std::string_view name) {
-    if (name.empty()) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-';
-    });
-}
-
 bool InGameController::SetLevelOverride(std::string name) {
     if (!name.empty() && !IsPlainLevelName(name)) return false;
     s_levelOverride = std::move(name);
     return true;
-}
-
-std::vector<std::string> InGameController::AvailableLevels() {
-    namespace fs = std::filesystem;
-    constexpr std::string_view kPrefix = "Level_", kExtension = ".json";
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(engine::Resources::AssetsDirectory() / "Levels", ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::string file = it->path().filename().string();
-        if (!it->is_regular_file(ec) || !file.starts_with(kPrefix) || !file.ends_with(kExtension)) continue;
-        std::string name = file.substr(kPrefix.size(), file.size() - kPrefix.size() - kExtension.size());
-        if (IsPlainLevelName(name)) names.push_back(std::move(name));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 LevelBehaviour* InGameController::CurrentLevel() const {

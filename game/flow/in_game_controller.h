@@ -1,6 +1,7 @@
 #pragma once
 // The life of one loaded level: creates it from the resources for the player's level, starts it, and
 // turns its completion into the game-over panel and the end of the game.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ public:
     static bool IsPlainLevelName(std::string_view name);
     /// The names of the level files in the assets folder (Levels/Level_NAME.json), sorted.
     static std::vector<std::string> AvailableLevels();
+    static std::vector<std::string> AvailableLevels(const std::filesystem::path& assets);
     static void ResetState() { s_levelOverride.clear(); }
     /// The level now in the scene, or none.
     Behaviours::LevelBehaviour* CurrentLevel() const;

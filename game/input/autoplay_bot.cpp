@@ -158,10 +158,9 @@ Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
         else
             avoid(at, kThreatRadius, 2.5f);
     }
-    static thread_local std::vector<LevelObjects::BaseInteractableBehaviour*> items;
-    items.clear();
-    if (auto* spawner = LevelObjects::SpawnController::Instance()) spawner->GetInteractables(true, items);
-    for (LevelObjects::BaseInteractableBehaviour* item : items) {
+    _items.clear();
+    if (auto* spawner = LevelObjects::SpawnController::Instance()) spawner->GetInteractables(true, _items);
+    for (LevelObjects::BaseInteractableBehaviour* item : _items) {
         Vector2 at = Flat(item->transform().Position());
         if (auto* food = dynamic_cast<LevelObjects::BaseCollectableBehaviour*>(item)) {
             if (food->IsBuffer && level < kTopUpgradeLevel)

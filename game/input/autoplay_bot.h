@@ -8,6 +8,7 @@
 // with a person playing, so the recorded touches alone replay a run.
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "engine/math/vector.h"
 
@@ -16,6 +17,9 @@ class PlayerController;
 }
 namespace Game::Scripts::Controllers {
 class MatchController;
+}
+namespace Game::Scripts::LevelObjects {
+class BaseInteractableBehaviour;
 }
 
 namespace Game::Scripts::Input {
@@ -79,6 +83,8 @@ private:
     int _frame = 0;
     int _pressedAt = 0;
     int _backOffUntil = 0;
+    /// The items on the platform at the last look, kept to reuse its storage.
+    std::vector<LevelObjects::BaseInteractableBehaviour*> _items;
 };
 
 }  // namespace Game::Scripts::Input
