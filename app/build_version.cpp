@@ -2,7 +2,7 @@
 
 #include <source_id.h>
 
-#include "engine/app/application.h"
+#include "engine/runtime/application.h"
 
 namespace app {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <random>
 
-#include "engine/app/runtime.h"
 #include "engine/prefs/preferences.h"
-#include "game/models/player_data.h"
+#include "engine/runtime/runtime.h"
+#include "game/data/player_data.h"
 #include "plugins/stats/player_stats.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/render/input.h"
+#include "engine/platform/input.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 
 #include "app/app_options.h"
 #include "app/frame_hooks.h"
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace app {
 

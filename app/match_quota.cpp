@@ -1,7 +1,7 @@
 #include "app/match_quota.h"
 
 #include "app/sim/match_result.h"
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace app {
 

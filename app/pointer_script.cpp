@@ -6,7 +6,7 @@
 
 #include "app/json_lines.h"
 #include "engine/core/bounded_file.h"
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/ui/event_system.h"
 
 namespace app {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/math/vector.h"
+#include "engine/platform/input.h"
 #include "engine/prefs/preference_store.h"
-#include "engine/render/input.h"
 #include "engine/ui/event_system.h"
 
 namespace app {

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "app/frame_hooks.h"
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/debug/debug_options.h"
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
+#include "engine/runtime/runtime.h"
 
 namespace app {
 

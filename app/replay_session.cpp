@@ -10,12 +10,12 @@
 #include <random>
 
 #include "app/build_version.h"
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/platform/input.h"
+#include "engine/platform/screen.h"
 #include "engine/prefs/preferences.h"
-#include "engine/render/input.h"
-#include "engine/render/screen.h"
+#include "engine/runtime/runtime.h"
 #include "framework/gm/kes_gm_server_settings.h"
 
 namespace app {

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
+#include "game/data/player_data.h"
 #include "game/flow/match_controller.h"
-#include "game/models/player_data.h"
 #include "plugins/stats/player_stats.h"
 
 namespace app {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/animation/animator.h"
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/bodies/gigi_body_behaviour.h"
 #include "game/bodies/poly_ik.h"

@@ -2,11 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "engine/app/runtime.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/game_components.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace Game::Scripts::Behaviours {
 class BumpaLevelBehaviour;

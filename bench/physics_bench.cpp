@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/navigation/nav_mesh.h"
@@ -17,6 +16,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/trajectory_builder.h"
 #include "game/game_components.h"

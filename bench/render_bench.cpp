@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/window/scene_renderer.h"
-#include "engine/render/camera.h"
+#include "engine/visuals/camera.h"
 #include "match_world.h"
 
 namespace {

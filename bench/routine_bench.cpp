@@ -2,9 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace {

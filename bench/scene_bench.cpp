@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/mesh_renderer.h"
 
 namespace {
 

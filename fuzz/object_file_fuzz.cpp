@@ -2,10 +2,10 @@
 // registered (under an inactive holder, so that only the reader and the fields' binding run).
 #include <nlohmann/json.hpp>
 
-#include "engine/app/runtime.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/resources/object_file.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game_components.h"

@@ -2,10 +2,10 @@
 
 #include "engine/resources/component_registry.h"
 #include "framework/framework_components.h"
+#include "game/bodies/builders/body_models.h"
 #include "game/bodies/gigi_body_behaviour.h"
 #include "game/bodies/ik_swap_behaviour.h"
 #include "game/bodies/ken_body_behaviour.h"
-#include "game/bodies/models/body_models.h"
 #include "game/bodies/poly_ik.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"

@@ -18,6 +18,7 @@
 #include "app/sim/sim_runner.h"
 #include "app/sim/sim_table.h"
 #include "app/sim/svg_chart.h"
+#include "engine/resources/resources.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto levels = app::sim::ResolveLevels(levelSpec, BUMPA_ASSETS_DIR, error);
+    auto levels = app::sim::ResolveLevels(levelSpec, engine::Resources::AssetsDirectory(), error);
     if (!levels) {
         std::cerr << "bumpa-sim: --levels: " << error << "\n";
         return 2;

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <string>
 
-#include "engine/app/runtime.h"
-#include "engine/render/camera.h"
-#include "engine/render/directional_light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_effect.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/directional_light.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "engine/visuals/particle_effect.h"
 
 namespace bumpa::window {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "app/window/lit_shading.h"
-#include "engine/render/camera.h"
-#include "engine/render/directional_light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_effect.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/directional_light.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "engine/visuals/particle_effect.h"
 
 namespace bumpa::window {
 

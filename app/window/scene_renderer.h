@@ -17,8 +17,8 @@
 
 #include "app/window/gl_program.h"
 #include "engine/math/color.h"
-#include "engine/render/matrix4x4.h"
-#include "engine/render/mesh.h"
+#include "engine/math/matrix4x4.h"
+#include "engine/visuals/mesh.h"
 
 namespace engine {
 class Scene;

@@ -12,7 +12,7 @@
 #include "app/window/gl_program.h"
 #include "app/window/scene_renderer.h"
 #include "engine/math/color.h"
-#include "engine/render/matrix4x4.h"
+#include "engine/math/matrix4x4.h"
 
 namespace engine {
 class Scene;

@@ -11,6 +11,7 @@
 #include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
 #include "engine/math/mathf.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_elements.h"
@@ -106,7 +107,7 @@ const UiRenderer::Texture* UiRenderer::SpriteTexture(const std::string& name) {
         h = drawn->height;
         if (drawn->rgba.size() < size_t(w) * size_t(h) * 4) pixels = nullptr;
     } else if (name.find("..") == std::string::npos) {  // sprite names stay inside the assets folder
-        std::string path = std::string(BUMPA_ASSETS_DIR) + "/" + name;
+        std::string path = engine::Resources::AssetsDirectory().string() + "/" + name;
         std::string error;
         auto file = engine::ReadBoundedFile(path, engine::file_limits::kPicture, error);
         int n = 0;

@@ -15,9 +15,10 @@
 #include "app/window/skinned_renderer.h"
 #include "app/window/ui_renderer.h"
 #include "engine/core/log.h"
-#include "engine/render/cursor.h"
-#include "engine/render/input.h"
-#include "engine/render/screen.h"
+#include "engine/platform/cursor.h"
+#include "engine/platform/input.h"
+#include "engine/platform/screen.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/event_system.h"
 #include "framework/gm/display_settings.h"
 
@@ -105,8 +106,8 @@ bool WindowApp::Open(std::string& error) {
     debug_ = std::make_unique<DebugView>();
     debug_->SetEnabled(options_.debugView);
     if (!scene_->Init(error) || !skinned_->Init(error) ||
-        !ui_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts", error) || !renderScale_->Init(error) ||
-        !debug_->Init(error))
+        !ui_->Init(engine::Resources::AssetsDirectory().string() + "/fonts", error) ||
+        !renderScale_->Init(error) || !debug_->Init(error))
         return false;
     scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
     InstallDisplayApplier();
@@ -114,7 +115,8 @@ bool WindowApp::Open(std::string& error) {
 
     UpdateScreen();
     panel_ = std::make_unique<DebugPanel>();
-    if (!panel_->Init(std::string(BUMPA_ASSETS_DIR) + "/fonts/DejaVuSans.ttf", drawableW_, drawableH_, error))
+    if (!panel_->Init(engine::Resources::AssetsDirectory().string() + "/fonts/DejaVuSans.ttf", drawableW_,
+                      drawableH_, error))
         return false;
     if (!options_.debugPanelTab.empty()) {
         panel_->SelectTab(options_.debugPanelTab == "developer" ? DebugPanel::Tab::Developer

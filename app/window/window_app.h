@@ -11,7 +11,7 @@
 #include "app/frame_hooks.h"
 #include "app/window/frame_stats.h"
 #include "app/window/window_options.h"
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 
 struct SDL_Window;
 union SDL_Event;

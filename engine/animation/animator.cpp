@@ -7,8 +7,8 @@
 
 #include "engine/animation/limb_ik.h"
 #include "engine/animation/skeleton.h"
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/animation/human_bones.h"
-#include "engine/render/matrix4x4.h"
+#include "engine/math/matrix4x4.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"

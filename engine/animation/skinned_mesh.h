@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/matrix4x4.h"
-#include "engine/render/mesh.h"
+#include "engine/math/matrix4x4.h"
+#include "engine/visuals/mesh.h"
 
 namespace engine {
 

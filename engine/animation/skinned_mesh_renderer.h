@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/animation/skinned_mesh.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/visuals/mesh_renderer.h"
 
 namespace engine {
 

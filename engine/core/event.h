@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/scene/object.h"
+#include "engine/core/object.h"
 
 namespace engine {
 

@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/mesh.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/mesh.h"
 
 namespace engine {
 

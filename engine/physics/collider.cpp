@@ -5,8 +5,8 @@
 
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/mesh_renderer.h"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/physics/world_shape.h"
-#include "engine/render/mesh.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/visuals/mesh.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 // (UseGlobal: the project setting "queriesHitTriggers").
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/math/vector.h"
 #include "engine/physics/collider.h"
-#include "engine/scene/object.h"
 
 namespace engine {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {

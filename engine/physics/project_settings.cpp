@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/assets_directory.h"
 #include "engine/core/bounded_file.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
@@ -127,7 +128,7 @@ ProjectSettings& ProjectSettings::Current() {
     if (!g_settings) {
         g_settings = std::make_unique<ProjectSettings>();
         std::string error;
-        if (!Load(std::filesystem::path(BUMPA_ASSETS_DIR) / "Settings" / "ProjectSettings.json", error))
+        if (!Load(engine::BuiltAssetsDirectory() / "Settings" / "ProjectSettings.json", error))
             Log::Error(error);
     }
     return *g_settings;

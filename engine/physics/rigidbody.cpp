@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/app/application.h"
 #include "engine/core/log.h"
+#include "engine/runtime/application.h"
 
 namespace engine {
 

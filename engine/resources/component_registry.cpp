@@ -8,17 +8,17 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/camera.h"
-#include "engine/render/directional_light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_effect.h"
-#include "engine/render/virtual_camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/directional_light.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "engine/visuals/particle_effect.h"
+#include "engine/visuals/virtual_camera.h"
 
 namespace engine {
 

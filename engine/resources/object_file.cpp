@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "engine/app/runtime.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
 

@@ -6,11 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "engine/app/runtime.h"
+#include "engine/core/assets_directory.h"
 #include "engine/core/bounded_file.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/resources/object_file.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -18,7 +19,7 @@ namespace engine {
 namespace {
 
 std::filesystem::path& AssetsDir() {
-    static std::filesystem::path dir = BUMPA_ASSETS_DIR;
+    static std::filesystem::path dir = BuiltAssetsDirectory();
     return dir;
 }
 

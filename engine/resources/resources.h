@@ -18,7 +18,7 @@ class Scene;
 
 class Resources {
 public:
-    /// BUMPA_ASSETS_DIR of the build unless SetAssetsDirectory chose another folder.
+    /// The build's assets folder (BuiltAssetsDirectory) unless SetAssetsDirectory chose another folder.
     static std::filesystem::path AssetsDirectory();
     static void SetAssetsDirectory(std::filesystem::path dir);
 

@@ -11,9 +11,9 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/flat_map.h"
+#include "engine/core/object.h"
 #include "engine/core/scratch_list.h"
 #include "engine/routines/routine.h"
-#include "engine/scene/object.h"
 
 namespace engine {
 

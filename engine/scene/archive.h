@@ -14,10 +14,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/math/color.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
-#include "engine/scene/object.h"
 
 namespace engine {
 

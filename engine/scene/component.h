@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/routines/routine_runner.h"
-#include "engine/scene/object.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/scene/game_object.h"
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
 
 namespace engine {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/math/matrix4x4.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
-#include "engine/render/matrix4x4.h"
 #include "engine/scene/component.h"
 
 namespace engine {

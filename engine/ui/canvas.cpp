@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/render/active_set.h"
-#include "engine/render/screen.h"
+#include "engine/core/active_set.h"
+#include "engine/platform/screen.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
 

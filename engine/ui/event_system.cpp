@@ -1,7 +1,7 @@
 #include "engine/ui/event_system.h"
 
-#include "engine/app/runtime.h"
 #include "engine/core/process_state.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas_elements.h"

@@ -1,8 +1,8 @@
 #pragma once
 // One pointer's state as the event system hands it to handlers, and the handler interfaces a component
 // implements to receive pointer events. Positions are screen pixels, origin bottom-left, y up.
+#include "engine/core/object.h"
 #include "engine/math/vector.h"
-#include "engine/scene/object.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"

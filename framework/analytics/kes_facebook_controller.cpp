@@ -1,6 +1,6 @@
 #include "framework/analytics/kes_facebook_controller.h"
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "framework/analytics/analytics_sdk.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 

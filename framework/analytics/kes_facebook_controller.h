@@ -1,7 +1,7 @@
 #pragma once
 // Starts the social SDK once the application has loaded, tells it whether advertiser tracking may be used
 // (from the tracking authorisation) and reports the app's activation.
-#include "framework/gm/models/idfa_authorization_status.h"
+#include "framework/gm/payloads/idfa_authorization_status.h"
 #include "framework/utils/kes_log.h"
 
 namespace KestroFacebook {

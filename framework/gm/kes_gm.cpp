@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/application.h"
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
+#include "engine/runtime/application.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm_helper.h"
 #include "framework/gm/kes_gm_live_tune.h"

@@ -1,6 +1,6 @@
 #include "framework/gm/kes_gm_fps_sampler.h"
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace KestroGM {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/core/event.h"
-#include "framework/gm/models/idfa_authorization_status.h"
+#include "framework/gm/payloads/idfa_authorization_status.h"
 #include "framework/utils/kes_log.h"
 
 namespace KestroGM {

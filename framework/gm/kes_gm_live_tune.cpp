@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "engine/net/web_request.h"
+#include "engine/platform/screen.h"
 #include "engine/prefs/preferences.h"
-#include "engine/render/screen.h"
 #include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/event.h"
 #include "engine/routines/routine.h"
-#include "framework/gm/models/player_progress.h"
+#include "framework/gm/payloads/player_progress.h"
 #include "framework/utils/kes_log.h"
 #include "framework/utils/serializable_dictionary.h"
 

@@ -12,7 +12,7 @@
 #include "engine/routines/routine.h"
 #include "framework/gm/kes_gm_session_reporting.h"
 #include "framework/gm/kes_json.h"
-#include "framework/gm/models/idfa_authorization_status.h"
+#include "framework/gm/payloads/idfa_authorization_status.h"
 #include "framework/utils/kes_log.h"
 
 namespace KestroGM {

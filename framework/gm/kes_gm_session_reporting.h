@@ -12,8 +12,8 @@
 
 #include "engine/core/event.h"
 #include "engine/routines/routine.h"
-#include "framework/gm/models/idfa_authorization_status.h"
-#include "framework/gm/models/update_session.h"
+#include "framework/gm/payloads/idfa_authorization_status.h"
+#include "framework/gm/payloads/update_session.h"
 #include "framework/utils/ad_format.h"
 #include "framework/utils/kes_log.h"
 #include "framework/utils/real_time_stopwatch.h"

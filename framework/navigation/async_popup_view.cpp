@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "framework/navigation/nav.h"
 #include "framework/routines/coroutine_controller.h"
 

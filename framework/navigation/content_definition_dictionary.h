@@ -3,7 +3,7 @@
 // configured in the scene's data in the serializable map's stored form.
 #include <string>
 
-#include "engine/scene/object.h"
+#include "engine/core/object.h"
 #include "framework/navigation/content_base.h"
 #include "framework/utils/serializable_dictionary.h"
 

@@ -1,8 +1,8 @@
 #include "framework/navigation/nav.h"
 
-#include "engine/app/runtime.h"
 #include "engine/core/process_state.h"
-#include "engine/render/input.h"
+#include "engine/platform/input.h"
+#include "engine/runtime/runtime.h"
 
 namespace KestroNavigation {
 

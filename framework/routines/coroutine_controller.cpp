@@ -1,6 +1,6 @@
 #include "framework/routines/coroutine_controller.h"
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "framework/routines/coroutine_worker.h"
 
 namespace KestroCoroutine {

@@ -1,10 +1,10 @@
 #include "framework/ui/kes_world_label.h"
 
-#include "engine/app/runtime.h"
-#include "engine/render/camera.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
+#include "engine/visuals/camera.h"
 
 namespace KestroUI {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A stopwatch over the engine's real time (the frame driver's wall clock), so it runs on while the game's
 // time scale is 0 and tests step it exactly. Without a runtime it reads 0 and does not advance.
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace KestroUtils {
 

@@ -2,8 +2,8 @@
 // The scene-singleton base. The instance is found in the scene on first use, which may come before the
 // instance's own creation step; OnAwake runs once for the instance that becomes the singleton, and a
 // second copy removes its own object when it is created.
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"

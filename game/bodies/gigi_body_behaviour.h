@@ -14,7 +14,7 @@
 #include "engine/tween/tween.h"
 #include "game/bodies/body_behaviour.h"
 #include "game/bodies/poly_ik.h"
-#include "game/models/enemy_parts.h"
+#include "game/data/enemy_parts.h"
 
 namespace Game::Scripts::Bodies {
 

@@ -1,8 +1,8 @@
 #include "game/characters/enemy_controller.h"
 
 #include "engine/core/random.h"
-#include "engine/render/camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
 #include "framework/routines/coroutine_controller.h"
 #include "game/level_objects/base_squishable_behaviour.h"
 #include "game/level_objects/collectables.h"

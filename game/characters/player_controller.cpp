@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/app/runtime.h"
 #include "engine/physics/physics.h"
-#include "engine/render/camera.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
 #include "framework/routines/coroutine_controller.h"
 #include "framework/ui/kes_floating_joystick.h"
 #include "framework/ui/kes_world_label.h"

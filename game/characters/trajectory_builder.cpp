@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace Game::Scripts::Characters {

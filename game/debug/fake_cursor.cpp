@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/math/color.h"
-#include "engine/render/cursor.h"
-#include "engine/render/input.h"
+#include "engine/platform/cursor.h"
+#include "engine/platform/input.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite.h"

@@ -5,17 +5,17 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
+#include "engine/runtime/runtime.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_reporting.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/panel_manager.h"
+#include "game/data/player_data.h"
 #include "game/flow/game_content_types.h"
-#include "game/models/player_data.h"
 #include "game/ui/game_over_panel.h"
 #include "plugins/stats/player_stats.h"
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_spawner.h"
-#include "game/models/player_data.h"
+#include "game/data/player_data.h"
 #include "plugins/stats/player_stats.h"
 
 namespace Game::Scripts::Controllers {

@@ -1,8 +1,8 @@
 #include "game/flow/skybox_camera.h"
 
-#include "engine/app/runtime.h"
-#include "engine/render/camera.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/render_settings.h"
 

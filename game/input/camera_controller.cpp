@@ -1,6 +1,6 @@
 #include "game/input/camera_controller.h"
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace Game::Scripts::Controllers {

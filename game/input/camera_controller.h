@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "engine/core/event.h"
-#include "engine/render/camera.h"
-#include "engine/render/virtual_camera.h"
 #include "engine/routines/routine_runner.h"
 #include "engine/scene/component.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/virtual_camera.h"
 #include "framework/utils/serializable_dictionary.h"
 
 namespace Game::Scripts::Controllers {

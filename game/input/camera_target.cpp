@@ -1,7 +1,7 @@
 #include "game/input/camera_target.h"
 
-#include "engine/app/runtime.h"
 #include "engine/math/mathf.h"
+#include "engine/runtime/runtime.h"
 
 namespace Game::Scripts::Controllers {
 

@@ -1,9 +1,9 @@
 #include "game/input/input_controller.h"
 
-#include "engine/render/camera.h"
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
+#include "engine/visuals/camera.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace Game::Scripts::Controllers {

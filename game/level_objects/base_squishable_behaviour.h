@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/math/color.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/transform.h"
+#include "engine/visuals/mesh_renderer.h"
 #include "game/characters/ijump_target.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 

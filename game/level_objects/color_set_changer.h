@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "engine/math/color.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/visuals/mesh_renderer.h"
 
 namespace Game::Scripts::LevelObjects {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The squashable ball: squashes down and springs back under a jumper, and bursts in a puff of its own
 // colour when the jumper is heavy enough.
-#include "engine/render/particle_effect.h"
 #include "engine/tween/tween.h"
+#include "engine/visuals/particle_effect.h"
 #include "game/level_objects/base_squishable_behaviour.h"
 
 namespace Game::Scripts::LevelObjects {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/in_game_controller.h"

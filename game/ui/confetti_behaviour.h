@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/core/event.h"
-#include "engine/render/particle_effect.h"
 #include "engine/routines/routine.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/visuals/particle_effect.h"
 
 namespace Game::Scripts::UI {
 

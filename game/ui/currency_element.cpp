@@ -4,9 +4,9 @@
 #include "engine/tween/tween_manager.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/routines/coroutine_controller.h"
+#include "game/data/player_data.h"
+#include "game/data/stat_keys.h"
 #include "game/flow/game_controller.h"
-#include "game/models/player_data.h"
-#include "game/models/stat_keys.h"
 #include "game/ui/canvas_space.h"
 #include "game/ui/kilo_formatter.h"
 

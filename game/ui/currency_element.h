@@ -8,7 +8,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/text.h"
-#include "plugins/stats/models/base_stat.h"
+#include "plugins/stats/types/base_stat.h"
 
 namespace Game::Scripts::UI {
 

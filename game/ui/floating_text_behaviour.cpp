@@ -1,12 +1,12 @@
 #include "game/ui/floating_text_behaviour.h"
 
-#include "engine/app/runtime.h"
-#include "engine/render/camera.h"
-#include "engine/render/input.h"
+#include "engine/platform/input.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
+#include "engine/visuals/camera.h"
 #include "game/characters/character_controller.h"
 
 namespace Game::Scripts::UI {

@@ -10,7 +10,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
 #include "framework/routines/coroutine_controller.h"
-#include "game/models/player_data.h"
+#include "game/data/player_data.h"
 #include "game/ui/kilo_formatter.h"
 
 namespace Game::Scripts::UI {

@@ -11,7 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "framework/gm/models/idfa_authorization_status.h"
+#include "framework/gm/payloads/idfa_authorization_status.h"
 #include "framework/gm/remote_settings/remote_variable.h"
 #include "framework/navigation/overlay_view.h"
 #include "framework/utils/kes_log.h"

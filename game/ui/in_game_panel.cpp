@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/models/player_data.h"
+#include "game/data/player_data.h"
 
 namespace Game::Scripts::UI {
 

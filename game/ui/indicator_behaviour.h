@@ -2,10 +2,10 @@
 // The ring on the ground under the player that tells whether a jump target is in reach: green with a
 // pulsing inner ring while one is, its own colour otherwise.
 #include "engine/math/color.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/mesh_renderer.h"
 
 namespace Game::Scripts::UI {
 

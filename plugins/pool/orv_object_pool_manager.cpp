@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/app/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace Plugins::OrvObjectPool {

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
 #include "framework/routines/coroutine_controller.h"
-#include "plugins/stats/models/structured_stats.h"
+#include "plugins/stats/types/structured_stats.h"
 
 namespace Plugins::OrvStats {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "plugins/stats/models/stat_table.h"
-#include "plugins/stats/models/typed_stats.h"
+#include "plugins/stats/types/stat_table.h"
+#include "plugins/stats/types/typed_stats.h"
 
 namespace Plugins::OrvStats::detail {
 

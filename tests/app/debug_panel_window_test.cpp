@@ -6,8 +6,8 @@
 
 #include "app/window/debug_panel.h"
 #include "app/window_fixture.h"
-#include "engine/render/cursor.h"
-#include "engine/render/input.h"
+#include "engine/platform/cursor.h"
+#include "engine/platform/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_fixture.h"
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"

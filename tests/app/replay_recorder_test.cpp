@@ -4,8 +4,8 @@
 
 #include "app/frame_hooks.h"
 #include "app/replay_player.h"
-#include "engine/app/runtime.h"
 #include "engine/debug/debug_options.h"
+#include "engine/runtime/runtime.h"
 #include "support/temp_dir.h"
 
 namespace {

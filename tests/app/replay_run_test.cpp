@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/bin_dir.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,8 +22,8 @@ struct Result {
 Result Bumpa(const std::string& args, bool window = false) {
     // The window's system libraries keep a few allocations to the end, which the leak checker would count.
     std::string command = window
-                              ? "ASAN_OPTIONS=detect_leaks=0 " + std::string(BUMPA_BIN_DIR) + "/bumpa " + args
-                              : std::string(BUMPA_BIN_DIR) + "/bumpa --headless --fast " + args;
+                              ? "ASAN_OPTIONS=detect_leaks=0 " + testing_support::BinDir() + "/bumpa " + args
+                              : testing_support::BinDir() + "/bumpa --headless --fast " + args;
     command += " 2>&1";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");

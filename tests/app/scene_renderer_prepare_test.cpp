@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/window/scene_renderer.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/mesh_renderer.h"
 #include "support/runtime_fixture.h"
 
 using namespace engine;

@@ -11,7 +11,7 @@
 #include "app/window/demo_scene.h"
 #include "app/window_fixture.h"
 #include "engine/core/log.h"
-#include "engine/render/input.h"
+#include "engine/platform/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

@@ -6,14 +6,15 @@
 
 #include <fstream>
 
-#include "engine/render/camera.h"
-#include "engine/render/directional_light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_effect.h"
+#include "engine/core/assets_directory.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/object_file.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/directional_light.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "engine/visuals/particle_effect.h"
 #include "support/runtime_fixture.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +67,7 @@ protected:
         Probe::awakened.clear();
     }
     void TearDown() override {
-        Resources::SetAssetsDirectory(BUMPA_ASSETS_DIR);
+        Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         RuntimeTest::TearDown();
         fs::remove_all(dir);
     }

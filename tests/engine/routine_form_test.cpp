@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/assets_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,7 +57,7 @@ TEST(RoutineFormTest, TheCheckTellsTheSafeFormsFromTheUnsafeOnes) {
 }
 
 TEST(RoutineFormTest, NoSourceFileYieldsAnOwningConditionAsATemporary) {
-    fs::path root = fs::path(BUMPA_ASSETS_DIR).parent_path();
+    fs::path root = engine::BuiltAssetsDirectory().parent_path();
     int files = 0;
     for (const char* dir : {"engine", "framework", "plugins", "game", "app", "server", "tests", "bench"}) {
         if (!fs::exists(root / dir)) continue;

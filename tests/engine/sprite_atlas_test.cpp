@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/assets_directory.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/sprite.h"
 #include "support/runtime_fixture.h"
@@ -39,7 +40,7 @@ protected:
         ASSERT_NE(stbi_write_png((dir / "sheet/sheet.png").c_str(), 4, 2, 4, rgba.data(), 16), 0);
     }
     void TearDown() override {
-        engine::Resources::SetAssetsDirectory(BUMPA_ASSETS_DIR);
+        engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         SpriteRegistry::Clear();
         RuntimeTest::TearDown();
         fs::remove_all(dir);

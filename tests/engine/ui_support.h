@@ -1,6 +1,6 @@
 #pragma once
 // Small builders for interface tests: a canvas on a phone-sized screen and elements inside it.
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"

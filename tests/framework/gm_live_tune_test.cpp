@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "framework/gm/display_settings.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_fps_sampler.h"

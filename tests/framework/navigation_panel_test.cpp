@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/input.h"
+#include "engine/platform/input.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/camera.h"
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/visuals/camera.h"
 #include "framework/ui/kes_world_label.h"
 #include "support/runtime_fixture.h"
 

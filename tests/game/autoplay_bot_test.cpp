@@ -8,10 +8,10 @@
 #include "engine/resources/resources.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm_controller_base.h"
+#include "game/data/player_data.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/match_controller.h"
 #include "game/game_components.h"
-#include "game/models/player_data.h"
 #include "support/prefs_fixture.h"
 
 using namespace Game::Scripts;

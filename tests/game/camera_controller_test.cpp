@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/camera.h"
-#include "engine/render/virtual_camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/virtual_camera.h"
 #include "game/input/camera_target.h"
 #include "support/expect_math.h"
 #include "support/runtime_fixture.h"

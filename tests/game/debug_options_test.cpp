@@ -10,8 +10,8 @@
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm_reporting_support.h"
 #include "framework/navigation/nav.h"
+#include "game/data/player_data.h"
 #include "game/game_components.h"
-#include "game/models/player_data.h"
 #include "plugins/stats/player_stats.h"
 
 namespace {

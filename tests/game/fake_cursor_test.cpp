@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/cursor.h"
-#include "engine/render/input.h"
-#include "engine/render/screen.h"
+#include "engine/platform/cursor.h"
+#include "engine/platform/input.h"
+#include "engine/platform/screen.h"
 #include "engine/resources/object_file.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_components.h"

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/animator_controller.h"
+#include "engine/core/assets_directory.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
 #include "engine/ui/sprite_atlas.h"
@@ -14,6 +15,7 @@
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/gm/kes_gm_player_progress.h"
 #include "framework/navigation/nav.h"
+#include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -24,7 +26,6 @@
 #include "game/input/camera_controller.h"
 #include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
-#include "game/models/player_data.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/game_over_panel.h"
 #include "plugins/stats/player_stats.h"
@@ -64,7 +65,7 @@ protected:
         LevelBehaviour::Completed.Remove(completedToken);
         KestroAnalytics::KesAnalyticsController::EventReported.Remove(reportToken);
         UI::ConfettiBehaviour::LaunchBegin.Remove(confettiToken);
-        engine::Resources::SetAssetsDirectory(BUMPA_ASSETS_DIR);
+        engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         PrefsRuntimeTest::TearDown();
     }
 
@@ -330,7 +331,7 @@ class MissingLevelTest : public GameFlowTest {
 protected:
     void UseLevelList(const nlohmann::json& list) {
         fs::path assets = dir / "assets";
-        fs::copy(BUMPA_ASSETS_DIR, assets, fs::copy_options::recursive);
+        fs::copy(engine::BuiltAssetsDirectory(), assets, fs::copy_options::recursive);
         nlohmann::json scene = nlohmann::json::parse(std::ifstream(assets / "Scenes/Game.json"));
         for (auto& o : scene["objects"])
             if (o.contains("components"))
@@ -402,9 +403,10 @@ TEST_F(GameFlowTest, ASecondOverlayGoesAndTheUncoveringFadeScalesWithAlpha) {
 }
 
 TEST_F(GameFlowTest, EveryShippedLevelAndTemplateLoads) {
-    for (auto& entry : fs::recursive_directory_iterator(BUMPA_ASSETS_DIR)) {
+    for (auto& entry : fs::recursive_directory_iterator(engine::BuiltAssetsDirectory())) {
         if (entry.path().extension() != ".json") continue;
-        std::string path = fs::relative(entry.path(), BUMPA_ASSETS_DIR).replace_extension().string();
+        std::string path =
+            fs::relative(entry.path(), engine::BuiltAssetsDirectory()).replace_extension().string();
         if (path.rfind("Scenes/", 0) == 0 || path.rfind("Settings/", 0) == 0) continue;
         if (path.rfind("flags/", 0) == 0) {  // a sprite atlas's index, not a template
             EXPECT_FALSE(engine::SpriteAtlas::Load(path).empty()) << path << "\n" << log.Dump();

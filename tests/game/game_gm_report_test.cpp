@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/assets_directory.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
 #include "framework/analytics/analytics_sdk.h"
@@ -17,13 +18,13 @@
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/navigation/nav.h"
+#include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/match_controller.h"
 #include "game/game_components.h"
 #include "game/input/tutorial_controller.h"
-#include "game/models/player_data.h"
 #include "game/ui/game_over_panel.h"
 #include "server/gm_server.h"
 #include "server/gm_store.h"
@@ -58,7 +59,7 @@ protected:
         runtime.reset();
         ResetClient();
         server.reset();
-        engine::Resources::SetAssetsDirectory(BUMPA_ASSETS_DIR);
+        engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         PrefsRuntimeTest::TearDown();
     }
     static void ResetClient() {

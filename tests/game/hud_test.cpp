@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particle_effect.h"
 #include "engine/ui/text.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "engine/visuals/particle_effect.h"
 #include "framework/ui/kes_world_label.h"
 #include "game/characters/character_controller.h"
 #include "game/ui/confetti_behaviour.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/camera.h"
-#include "engine/render/screen.h"
+#include "engine/platform/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
+#include "engine/visuals/camera.h"
 #include "framework/ui/kes_pointer_relay.h"
 #include "support/expect_math.h"
 #include "support/runtime_fixture.h"

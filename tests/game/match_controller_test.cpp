@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/assets_directory.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
@@ -56,7 +57,7 @@ protected:
     void TearDown() override {
         MatchController::MatchEnded.Remove(endedToken);
         MatchController::MatchStarted.Remove(startedToken);
-        engine::Resources::SetAssetsDirectory(BUMPA_ASSETS_DIR);
+        engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         RuntimeTest::TearDown();
         fs::remove_all(dir);
     }

@@ -4,8 +4,8 @@
 
 #include "character_fixture.h"
 #include "engine/physics/physics.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/ui/canvas.h"
+#include "engine/visuals/mesh_renderer.h"
 #include "framework/ui/kes_floating_joystick.h"
 #include "game/input/input_controller.h"
 #include "game/level_objects/collision_detector.h"

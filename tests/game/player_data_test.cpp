@@ -1,4 +1,4 @@
-#include "game/models/player_data.h"
+#include "game/data/player_data.h"
 
 #include <gtest/gtest.h>
 

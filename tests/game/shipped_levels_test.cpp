@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/assets_directory.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
@@ -30,8 +31,8 @@ protected:
         Game::Scripts::RegisterGameComponents();
     }
     static std::vector<std::string> LevelList() {
-        nlohmann::json scene =
-            nlohmann::json::parse(std::ifstream(std::string(BUMPA_ASSETS_DIR) + "/Scenes/Game.json"));
+        nlohmann::json scene = nlohmann::json::parse(
+            std::ifstream(engine::BuiltAssetsDirectory().string() + "/Scenes/Game.json"));
         for (auto& o : scene["objects"])
             for (auto& c : o.value("components", nlohmann::json::array()))
                 if (c["type"] == "InGameController")

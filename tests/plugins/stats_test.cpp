@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "engine/prefs/preferences.h"
-#include "plugins/stats/models/typed_stats.h"
 #include "plugins/stats/player_stats.h"
 #include "plugins/stats/temp_stats.h"
+#include "plugins/stats/types/typed_stats.h"
 #include "support/prefs_fixture.h"
 
 using namespace Orvane::Plugins::OrvStats::Models;

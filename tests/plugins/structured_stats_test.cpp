@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/prefs/preferences.h"
-#include "plugins/stats/models/structured_stats.h"
 #include "plugins/stats/player_stats.h"
+#include "plugins/stats/types/structured_stats.h"
 #include "support/prefs_fixture.h"
 
 using namespace Orvane::Plugins::OrvStats::Models;

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "engine/app/runtime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/runtime/runtime.h"
 
 namespace testing_support {
 

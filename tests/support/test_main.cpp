@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/process_state.h"
+#include "support/bin_dir.h"
 
 namespace {
 // Tests share one process in any order (--gtest_shuffle): each starts from a fresh process state.
@@ -8,6 +9,11 @@ class FreshProcessState : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { engine::ProcessState::Reset(); }
 };
 }  // namespace
+
+// BUMPA_BIN_DIR is defined for this file alone, so no other test file depends on where the build is.
+std::string testing_support::BinDir() {
+    return BUMPA_BIN_DIR;
+}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/sim/child_pool.h"
+#include "support/bin_dir.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct SimRun {
 
 // The real simulator running the real game beside it: two short levels, two runs each.
 SimRun RunSim(int jobs, const std::filesystem::path& chart) {
-    std::vector<std::string> argv = {std::string(BUMPA_BIN_DIR) + "/bumpa-sim",
+    std::vector<std::string> argv = {testing_support::BinDir() + "/bumpa-sim",
                                      "--levels",
                                      "Meadow,Desert",
                                      "--runs",

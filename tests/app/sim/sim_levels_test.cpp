@@ -3,20 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "app/sim/progress_bar.h"
+#include "engine/core/assets_directory.h"
 
 namespace {
 
 TEST(SimLevels, AllIsTheGamesOwnListAndNamesMustBeLevelFiles) {
     std::string error;
-    auto all = app::sim::ResolveLevels("all", BUMPA_ASSETS_DIR, error);
+    auto all = app::sim::ResolveLevels("all", engine::BuiltAssetsDirectory(), error);
     ASSERT_TRUE(all) << error;
     ASSERT_GE(all->size(), 12u);
     EXPECT_EQ(all->front(), "Meadow");
-    auto some = app::sim::ResolveLevels("Glacier,Stress,Meadow", BUMPA_ASSETS_DIR, error);
+    auto some = app::sim::ResolveLevels("Glacier,Stress,Meadow", engine::BuiltAssetsDirectory(), error);
     ASSERT_TRUE(some) << error;
     EXPECT_EQ(*some, (std::vector<std::string>{"Glacier", "Stress", "Meadow"}));
     for (const char* bad : {"Moon", "Meadow,", "", "../Levels/Level_Meadow", "Meadow,,Desert"}) {
-        EXPECT_FALSE(app::sim::ResolveLevels(bad, BUMPA_ASSETS_DIR, error)) << bad;
+        EXPECT_FALSE(app::sim::ResolveLevels(bad, engine::BuiltAssetsDirectory(), error)) << bad;
         EXPECT_NE(error.find("unknown level"), std::string::npos) << error;
         EXPECT_NE(error.find("Desert, Glacier"), std::string::npos) << error;
     }

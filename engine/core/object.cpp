@@ -1,0 +1,60 @@
+#include "engine/core/object.h"
+
+#include <vector>
+
+namespace engine {
+
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+struct Registry {
+    std::vector<Slot> slots{Slot{}};  // slot 0 stays null
+    std::vector<uint32_t> free;
+    int live = 0;
+};
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+Object::Object() {
+    auto& r = Reg();
+    uint32_t index;
+    if (!r.free.empty()) {
+        index = r.free.back();
+        r.free.pop_back();
+    } else {
+        index = static_cast<uint32_t>(r.slots.size());
+        r.slots.push_back(Slot{});
+    }
+    r.slots[index].object = this;
+    handle_ = {index, r.slots[index].generation};
+    ++r.live;
+}
+
+Object::~Object() {
+    auto& r = Reg();
+    Slot& s = r.slots[handle_.index];
+    s.object = nullptr;
+    ++s.generation;
+    r.free.push_back(handle_.index);
+    --r.live;
+}
+
+namespace handles {
+Object* Resolve(HandleId id) {
+    if (!id) return nullptr;
+    auto& r = Reg();
+    if (id.index >= r.slots.size()) return nullptr;
+    const Slot& s = r.slots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+}
+int LiveCount() {
+    return Reg().live;
+}
+}  // namespace handles
+
+}  // namespace engine

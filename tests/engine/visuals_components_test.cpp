@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/platform/input.h"
+#include "engine/platform/screen.h"
+#include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "engine/visuals/particle_effect.h"
+#include "support/runtime_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class RenderComponentsTest : public testing_support::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Screen::Set(540, 960, 160);
+        Input::Reset();
+    }
+};
+
+TEST(RenderMesh, EveryPrimitiveIsAClosedSetOfValidTrianglesWithinItsBounds) {
+    struct Case {
+        PrimitiveType type;
+        Vector3 half;  // half extents
+    };
+    const Case cases[] = {
+        {PrimitiveType::Box, {0.5f, 0.5f, 0.5f}},  {PrimitiveType::Sphere, {0.5f, 0.5f, 0.5f}},
+        {PrimitiveType::Capsule, {0.5f, 1, 0.5f}}, {PrimitiveType::Cylinder, {0.5f, 1, 0.5f}},
+        {PrimitiveType::Disc, {0.5f, 0, 0.5f}},    {PrimitiveType::Plane, {0.5f, 0, 0.5f}}};
+    for (auto& c : cases) {
+        const Mesh& m = *Mesh::Primitive(c.type);
+        SCOPED_TRACE(int(c.type));
+        ASSERT_FALSE(m.indices.empty());
+        EXPECT_EQ(m.indices.size() % 3, 0u);
+        EXPECT_EQ(m.normals.size(), m.vertices.size());
+        for (auto i : m.indices) ASSERT_LT(i, m.vertices.size());
+        Vector3 mx;
+        for (auto& v : m.vertices) {
+            EXPECT_LE(std::fabs(v.x), c.half.x + 1e-4f);
+            EXPECT_LE(std::fabs(v.y), c.half.y + 1e-4f);
+            mx = {std::max(mx.x, v.x), std::max(mx.y, v.y), std::max(mx.z, v.z)};
+        }
+        EXPECT_NEAR(mx.y, c.half.y, 1e-4f) << "reaches its full height";
+        for (auto& n : m.normals) EXPECT_NEAR(n.Magnitude(), 1, 1e-4f);
+    }
+}
+
+TEST_F(RenderComponentsTest, MaterialsAreSharedUntilARendererChangesItsOwn) {
+    auto* a = GameObject::Create("a")->AddComponent<MeshRenderer>();
+    auto* b = GameObject::Create("b")->AddComponent<MeshRenderer>();
+    auto shared = std::make_shared<Material>(Material{Color{1, 0, 0, 1}});
+    a->SetSharedMaterial(shared);
+    b->SetSharedMaterial(shared);
+    shared->color = Color{0, 1, 0, 1};
+    EXPECT_EQ(b->GetColor(), Color(0, 1, 0, 1));
+    a->SetColor(Color{0, 0, 1, 1});
+    EXPECT_EQ(b->GetColor(), Color(0, 1, 0, 1)) << "a copied the material before changing it";
+
+    Mesh& m = a->EditableMesh();
+    uint64_t v = m.Version();
+    m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    m.indices = {0, 1, 2};
+    m.RecalculateNormals();
+    m.MarkChanged();
+    EXPECT_GT(m.Version(), v);
+    EXPECT_NEAR(std::fabs(m.normals[0].y), 1, 1e-5f);
+    EXPECT_EQ(&a->GetMesh(), &m);
+}
+
+TEST_F(RenderComponentsTest, TheCameraProjectsTheWorldOntoScreenPixelsAndBack) {
+    auto* cam = GameObject::Create("Main Camera")->AddComponent<Camera>();
+    cam->gameObject().SetTag("MainCamera");
+    GameObject::Create("Other")->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(), cam);
+    cam->transform().SetPosition({0, 10, -10});
+    cam->transform().LookAt({0, 0, 0});
+
+    Vector3 center = cam->WorldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(center.x, 270, 1e-2f);
+    EXPECT_NEAR(center.y, 480, 1e-2f);
+    EXPECT_NEAR(center.z, std::sqrt(200.0f), 1e-3f);
+    EXPECT_GT(cam->WorldToScreenPoint({1, 0, 0}).x, 270) << "world right is screen right";
+    EXPECT_GT(cam->WorldToScreenPoint({0, 0, 1}).y, 480) << "farther away is higher on screen";
+
+    Ray ray = cam->ScreenPointToRay({400, 300});
+    Vector3 hit = ray.GetPoint(-ray.origin.y / ray.direction.y);  // onto the ground plane
+    Vector3 back = cam->WorldToScreenPoint(hit);
+    EXPECT_NEAR(back.x, 400, 0.05f);
+    EXPECT_NEAR(back.y, 300, 0.05f);
+}
+
+TEST_F(RenderComponentsTest, ParticlesBurstFlyAndDieInGameTime) {
+    auto* fx = GameObject::Create("Puff")->AddComponent<ParticleEffect>();
+    fx->burstCount = 12;
+    fx->startLifetime = 0.5f;
+    fx->duration = 0.2f;
+    fx->seed = 7;
+    fx->startColors = {Color{1, 0, 0, 1}};
+    fx->endColor = Color{1, 0, 0, 0};
+    fx->Play();
+    ASSERT_EQ(fx->Particles().size(), 12u);
+    Step(6, 0.05f);
+    for (auto& p : fx->Particles()) {
+        EXPECT_GT(p.position.y, 0) << "emitted upwards";
+        EXPECT_LT(p.color.a, 1);
+    }
+    EXPECT_FALSE(fx->IsPlaying());
+    Step(10, 0.05f);
+    EXPECT_TRUE(fx->Particles().empty());
+    EXPECT_FALSE(fx->IsAlive());
+
+    clock().SetTimeScale(0);
+    fx->Play();
+    Step(30, 0.05f);
+    EXPECT_EQ(fx->Particles().size(), 12u) << "paused game time holds the particles";
+}
+
+TEST_F(RenderComponentsTest, KeyPressesLandAtTheNextFrameAndEscapeIsTheBackButton) {
+    int backs = 0;
+    auto token = Input::BackPressed.Add([&] { ++backs; });
+    runtime->FrameBegan.Add([] { Input::BeginFrame(); });
+    Input::QueueKeyDown(KeyCode::Escape);
+    EXPECT_EQ(backs, 0);
+    Step();
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    Step();
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+    Input::QueueKeyUp(KeyCode::Escape);
+    Step();
+    EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+    EXPECT_EQ(backs, 1);
+    Input::BackPressed.Remove(token);
+}
+
+}  // namespace
