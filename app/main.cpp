@@ -18,10 +18,10 @@
 #include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
+#include "game/bot/autoplay_bot.h"
 #include "game/debug/sr_options.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
-#include "game/input/autoplay_bot.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/common_ui_controller.h"
 

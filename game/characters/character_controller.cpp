@@ -10,7 +10,7 @@
 #include "framework/routines/coroutine_controller.h"
 #include "game/bodies/body_behaviour.h"
 #include "game/bodies/ik_swap_behaviour.h"
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
 #include "game/ui/in_game_panel.h"
 
 namespace Game::Scripts::Characters {

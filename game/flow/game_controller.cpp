@@ -12,8 +12,8 @@
 #include "framework/utils/readiness_gate.h"
 #include "game/data/player_data.h"
 #include "game/flow/crossfade_behaviour.h"
-#include "game/flow/game_content_types.h"
 #include "game/flow/in_game_controller.h"
+#include "game/ui/game_content_types.h"
 #include "plugins/stats/player_stats.h"
 
 namespace Game::Scripts::Controllers {

@@ -15,9 +15,9 @@
 #include "game/characters/character_spawner.h"
 #include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
-#include "game/flow/game_content_types.h"
 #include "game/flow/level_behaviour.h"
 #include "game/input/tutorial_controller.h"
+#include "game/ui/game_content_types.h"
 #include "game/ui/game_over_panel.h"
 
 namespace Game::Scripts::Controllers {

@@ -2,12 +2,8 @@
 
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
-#include "game/characters/character_controller.h"
 
 namespace Game::Scripts::LevelObjects {
-
-using Characters::CharacterController;
-using Characters::CharState;
 
 void BaseCollectableBehaviour::Configure(engine::Archive& a) {
     a.Field("Amount", Amount).Field("Destructable", Destructable).Field("IsBuffer", IsBuffer);
@@ -18,8 +14,8 @@ void BaseCollectableBehaviour::OnTriggerEnter(engine::Collider& other) {
 }
 
 bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
-    CharacterController* character = other.GetComponent<CharacterController>();
-    if (!character || character->State() != CharState::Moving) return false;
+    Collector* character = other.GetComponent<Collector>();
+    if (!character || !character->CanCollect()) return false;
     OnCollected();
     Collected.Raise(this);
     RemoveReserve();
@@ -28,7 +24,7 @@ bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
     return true;
 }
 
-void BaseCollectableBehaviour::ReshapeButt(CharacterController& character) {
+void BaseCollectableBehaviour::ReshapeButt(Collector& character) {
     if (IsBuffer)
         character.Upgrade();
     else

@@ -1,4 +1,4 @@
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
 
 #include <fmt/format.h>
 
