@@ -10,6 +10,7 @@
 #include "framework/gm/kes_gm_live_tune.h"
 #include "framework/gm/kes_gm_player_progress.h"
 #include "framework/gm/kes_gm_reporting.h"
+#include "framework/gm/kes_gm_request.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/gm/remote_settings/kes_gm_remote_settings.h"
 #include "framework/gm/url_opener.h"
@@ -193,34 +194,26 @@ engine::Routine KesGm::InitializeRoutine() {
     form.AddField("refSource", KesGmConfig::GetNonEmptyRefSource());
     form.AddField("adjustId", "NotIntegrated");
 
-    auto request = engine::WebRequest::Post(KesGmTrackerUrl() + "/initialize", form);
-    request->chunkedTransfer = false;
-    request->useHttpContinue = false;
     Log().Debug("Sending INITIALIZATION request to server: " + KesGmTrackerUrl());
-    if (S().failedOnce) {
-        SetStatus(InitializationStatus::RetryingToSolveConnectionProblems);
-        request->timeout = RetryRequestTimeoutInSeconds;
-    } else {
-        request->timeout = FirstRequestTimeoutInSeconds;
-    }
-    RequestPrepared().Raise(*request);
-    request->Send();
-    // The frame holds the request; the condition only looks at it.
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    if (S().failedOnce) SetStatus(InitializationStatus::RetryingToSolveConnectionProblems);
+    KesGmRequest request(
+        "/initialize", form,
+        {.timeout = S().failedOnce ? RetryRequestTimeoutInSeconds : FirstRequestTimeoutInSeconds,
+         .chunkedTransfer = false});
+    co_yield request.SendAndWait();
     Log().Debug("Received initialization response.");
 
     std::optional<Json> result;
-    if (request->ResponseCode() != 200 || !KesGmHelper::GetServerResult(request->Text(), result)) {
+    if (!request.StatusOk() || !request.ServerResult(result)) {
         if (result) S().parameters = *result;
-        Fail(*request);
+        Fail(request);
         co_return;
     }
     std::string problem;
     std::optional<HandshakeAnswer> answer = ReadAnswer(*result, problem);
     if (!answer) {
         Log().Error("Initialization answer refused: " + problem + ".", "InitializeRoutine");
-        Fail(*request);
+        Fail(request);
         co_return;
     }
 
@@ -245,10 +238,8 @@ engine::Routine KesGm::InitializeRoutine() {
                 "InitializeRoutine");
 }
 
-void KesGm::Fail(const engine::WebRequest& request) {
-    Log().Error(KesGmHelper::HideSecret(
-        fmt::format("Initialization FAILED!\nresponseCode: {}\nerror: {}\ntext: {}",
-                    static_cast<int64_t>(request.ResponseCode()), request.Error(), request.Text())));
+void KesGm::Fail(const KesGmRequest& request) {
+    Log().Error(request.Failure("Initialization FAILED!"));
     S().failedOnce = true;
     CoroutineController::DoAfterGivenTime(static_cast<float>(RetryIntervalInSeconds),
                                           [] { Initialize(S().config); });

@@ -27,6 +27,7 @@ namespace RemoteSettings {
 class KesRemoteSettingsProvider;
 }
 class KesGmReporting;
+class KesGmRequest;
 class KesGmLiveTune;
 class KesGmPlayerProgress;
 
@@ -106,7 +107,7 @@ public:
 private:
     static engine::Routine InitializeRoutine();
     static void SetServerTime(KestroUtils::DateTime serverTime);
-    static void Fail(const engine::WebRequest& request);
+    static void Fail(const KesGmRequest& request);
 };
 
 const char* ToString(KesGm::InitializationStatus status);
