@@ -9,7 +9,6 @@
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
-#include "framework/gm/kes_gm_reporting.h"
 #include "framework/gm/kes_gm_request.h"
 #include "framework/routines/coroutine_controller.h"
 
@@ -41,8 +40,7 @@ const char* AdFormatName(AdFormat format) {
 }  // namespace
 
 KesGmSessionReporting* KesGmSessionReporting::Current() {
-    KesGmReporting* reporting = KesGm::Reporting();
-    return reporting ? reporting->SessionReportingIfCreated() : nullptr;
+    return KesGm::SessionReporting();
 }
 
 KesGmSessionReporting::KesGmSessionReporting() {
