@@ -3,7 +3,6 @@
 #include "engine/prefs/preferences.h"
 #include "engine/runtime/application.h"
 #include "framework/gm/device_utility.h"
-#include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_json.h"
 
 namespace KestroGM {
@@ -57,7 +56,7 @@ KesGmConfig::KesGmConfig(int gameId, std::string secretKey)
 }
 
 int KesGmConfig::PlatformId() const {
-    return KesGm::SimulatePlatform;
+    return SimulatePlatform;
 }
 
 std::optional<std::string> KesGmConfig::AdvertisingId() const {
