@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "game/characters/match_controller.h"
 #include "game/data/player_data.h"
-#include "game/flow/match_controller.h"
 #include "plugins/stats/player_stats.h"
 #include "support/prefs_fixture.h"
 
