@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/net/web_request.h"
 #include "engine/runtime/application.h"
 #include "framework/gm/internet_connection_controller.h"
@@ -44,6 +45,8 @@ State& S() {
     static State state;
     return state;
 }
+const bool kRegistered = engine::ProcessState::Register(&KesGm::Reset);
+const bool kPlatformRegistered = engine::ProcessState::Register(+[] { KesGm::SimulatePlatform = 0; });
 
 // What a success answer must carry before any of it is taken: a whole-number playerId, an abTestGroup
 // beside an abTestId (both 32-bit whole numbers) and, when given, a whole-number serverTime.

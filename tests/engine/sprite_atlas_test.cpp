@@ -21,7 +21,6 @@ class SpriteAtlasTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        SpriteRegistry::Clear();
         std::string tmpl = (fs::temp_directory_path() / "bumpa-atlas-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
@@ -41,7 +40,6 @@ protected:
     }
     void TearDown() override {
         engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
-        SpriteRegistry::Clear();
         RuntimeTest::TearDown();
         fs::remove_all(dir);
     }
