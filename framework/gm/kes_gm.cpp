@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/process_state.h"
 #include "engine/runtime/application.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/gm/url_opener.h"
@@ -27,6 +28,7 @@ State& S() {
     static State state;
     return state;
 }
+const bool kRegistered = engine::ProcessState::Register(&KesGm::Reset);
 
 std::string PercentEncode(std::string_view text) {
     std::string out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/process_state.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
@@ -16,6 +17,10 @@
 namespace Game::Scripts::Characters {
 
 using Controllers::MatchController;
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] { CharacterController::PointEarned.Clear(); });
+}  // namespace
 using engine::Transform;
 using engine::Vector3;
 using KestroCoroutine::CoroutineController;

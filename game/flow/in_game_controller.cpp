@@ -27,6 +27,10 @@ using KestroNavigation::Nav;
 
 namespace {
 const bool g_resetRegistered = engine::ProcessState::Register(&InGameController::ResetState);
+const bool kEventsRegistered = engine::ProcessState::Register(+[] {
+    InGameController::GameStarted.Clear();
+    InGameController::GameEnded.Clear();
+});
 }  // namespace
 
 bool InGameController::SetLevelOverride(std::string name) {
