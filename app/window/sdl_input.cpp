@@ -11,34 +11,25 @@ namespace bumpa::window {
 
 namespace {
 
+struct GameKeyOf {
+    SDL_Keycode sym;
+    engine::KeyCode key;
+};
+
+constexpr GameKeyOf kGameKeys[] = {
+    {SDLK_ESCAPE, engine::KeyCode::Escape},       {SDLK_AC_BACK, engine::KeyCode::Escape},
+    {SDLK_SPACE, engine::KeyCode::Space},         {SDLK_RETURN, engine::KeyCode::Return},
+    {SDLK_KP_PLUS, engine::KeyCode::KeypadPlus},  {SDLK_KP_MINUS, engine::KeyCode::KeypadMinus},
+    {SDLK_BACKQUOTE, engine::KeyCode::Backquote}, {SDLK_LEFT, engine::KeyCode::Left},
+    {SDLK_RIGHT, engine::KeyCode::Right},         {SDLK_UP, engine::KeyCode::Up},
+    {SDLK_DOWN, engine::KeyCode::Down},
+};
+
 std::optional<engine::KeyCode> GameKey(SDL_Keycode sym) {
-    using engine::KeyCode;
-    switch (sym) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return KeyCode::Escape;
-        case SDLK_SPACE:
-            return KeyCode::Space;
-        case SDLK_RETURN:
-            return KeyCode::Return;
-        case SDLK_KP_PLUS:
-            return KeyCode::KeypadPlus;
-        case SDLK_KP_MINUS:
-            return KeyCode::KeypadMinus;
-        case SDLK_BACKQUOTE:
-            return KeyCode::Backquote;
-        case SDLK_LEFT:
-            return KeyCode::Left;
-        case SDLK_RIGHT:
-            return KeyCode::Right;
-        case SDLK_UP:
-            return KeyCode::Up;
-        case SDLK_DOWN:
-            return KeyCode::Down;
-        default:
-            if (sym >= SDLK_a && sym <= SDLK_z) return KeyCode(int(KeyCode::A) + (sym - SDLK_a));
-            return std::nullopt;
-    }
+    for (const GameKeyOf& k : kGameKeys)
+        if (k.sym == sym) return k.key;
+    if (sym >= SDLK_a && sym <= SDLK_z) return engine::KeyCode(int(engine::KeyCode::A) + (sym - SDLK_a));
+    return std::nullopt;
 }
 
 }  // namespace
