@@ -11,7 +11,6 @@
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/resources/object_file.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/net/web_request.h"
-#include "engine/runtime/application.h"
+#include "engine/platform/application.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm_helper.h"
 #include "framework/gm/kes_gm_live_tune.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/prefs/preferences.h"
-#include "engine/runtime/application.h"
+#include "engine/platform/application.h"
 #include "engine/scene/game_object.h"
 #include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
