@@ -1,7 +1,7 @@
 #include "framework/gm/kes_gm_config.h"
 
-#include "engine/prefs/preferences.h"
 #include "engine/platform/application.h"
+#include "engine/prefs/preferences.h"
 #include "framework/gm/device_utility.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_json.h"

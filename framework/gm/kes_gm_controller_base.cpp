@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/prefs/preferences.h"
 #include "engine/platform/application.h"
+#include "engine/prefs/preferences.h"
 #include "engine/scene/game_object.h"
 #include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
