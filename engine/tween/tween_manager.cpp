@@ -36,10 +36,6 @@ void TweenManager::SetCurrent(TweenManager* manager) {
 
 // ---- Pool ----
 
-TweenManager::Slot& TweenManager::At(uint32_t index) const {
-    return chunks_[index >> kChunkBits][index & (kChunkSize - 1)];
-}
-
 TweenManager::Slot* TweenManager::Find(uint32_t index, uint32_t generation) const {
     if (index >= slotCount_) return nullptr;
     Slot& s = At(index);
