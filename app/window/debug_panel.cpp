@@ -17,7 +17,10 @@
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
+#include "game/data/player_data.h"
+#include "game/data/stat_keys.h"
 #include "game/debug/fake_cursor.h"
+#include "plugins/stats/player_stats.h"
 
 namespace bumpa::window {
 
@@ -428,6 +431,7 @@ void DebugPanel::DrawDeveloper(engine::Scene& scene, const FrameStats& stats, De
         bool on = cursor->gameObject().ActiveSelf() && cursor->Enabled();
         if (ImGui::Checkbox("Fake cursor (K / L / Space)", &on)) ShowFakeCursor(scene, on);
     }
+    DrawSettingSwitches();
     // Between frames (the panel draws after the step), so the report's replay ends on a whole frame.
     if (ImGui::Button("Save bug report")) {
         std::string error;
@@ -449,6 +453,20 @@ bool DebugPanel::ShowFakeCursor(engine::Scene& scene, bool show) {
     cursor->SetEnabled(true);
     cursor->gameObject().SetActive(show);
     return true;
+}
+
+void DebugPanel::DrawSettingSwitches() {
+    using Game::Scripts::Models::PlayerData;
+    using Game::Scripts::Models::StatKeys;
+    if (!Plugins::OrvStats::PlayerStats::HasStat(StatKeys::Sound))
+        return;  // before the game loaded its stats
+    PlayerData& data = PlayerData::Instance();
+    auto toggle = [](const char* label, bool value, auto set) {
+        if (ImGui::Checkbox(label, &value)) set(value);
+    };
+    toggle("Sound", data.Sound(), [&](bool v) { data.SetSound(v); });
+    toggle("Music", data.Music(), [&](bool v) { data.SetMusic(v); });
+    toggle("Vibration", data.Vibration(), [&](bool v) { data.SetVibration(v); });
 }
 
 void DebugPanel::DrawFrameTimes(const FrameStats& stats) {

@@ -2,10 +2,10 @@
 // The window's debug panel, drawn with Dear ImGui in a context of its own over the game (F1 or a
 // three-finger tap opens and closes it). Tab "Options" lists the options registered with the debug panel
 // service in their order: read-only texts, number fields and buttons; a button that clears stored data
-// asks first. Tab "Developer": update and render frame times, the debug view switch, the fake cursor,
-// the scene's objects with their components, the log with a level filter, and "Save bug report" (the
-// session's replay, log and state into the data folder). Pointer and key input that lands on the panel
-// is taken by it and never reaches the game.
+// asks first. Tab "Developer": update and render frame times, the debug view switch, the fake cursor, the
+// sound, music and vibration switches, the scene's objects with their components, the log with a level
+// filter, and "Save bug report" (the session's replay, log and state into the data folder). Pointer and key
+// input that lands on the panel is taken by it and never reaches the game.
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +75,8 @@ private:
     void DrawQuestion();
     void DrawDeveloper(engine::Scene& scene, const FrameStats& stats, DebugView& debugView);
     void DrawFrameTimes(const FrameStats& stats);
+    /// The stored sound, music and vibration switches.
+    void DrawSettingSwitches();
     void DrawObject(engine::GameObject& object);
     void DrawLog();
     void RecordWindows();

@@ -10,6 +10,7 @@
 #include "framework/routines/coroutine_controller.h"
 #include "game/bodies/body_behaviour.h"
 #include "game/bodies/ik_swap_behaviour.h"
+#include "game/feedback/game_moments.h"
 #include "game/flow/match_controller.h"
 #include "game/ui/in_game_panel.h"
 
@@ -18,6 +19,8 @@ namespace Game::Scripts::Characters {
 using Controllers::MatchController;
 using engine::Transform;
 using engine::Vector3;
+using Feedback::GameMoments;
+using Feedback::Moment;
 using KestroCoroutine::CoroutineController;
 
 namespace {
@@ -39,6 +42,11 @@ void PlayWithChildren(engine::ParticleEffect& effect) {
         e->Clear();
         e->Play();
     }
+}
+
+bool IsPlayerJumper(IJumpTarget* jumper) {
+    auto* character = dynamic_cast<CharacterController*>(jumper);
+    return character && character->IsPlayer();
 }
 
 }  // namespace
@@ -129,15 +137,19 @@ void CharacterController::BodyOnUpgradeLevelChanged(int) {
 
 void CharacterController::Upgrade() {
     if (Bodies::BodyBehaviour* body = Body()) {
+        int before = body->UpgradeLevel();
         body->Upgrade();
         if (IsPlayer()) ShootLevelSuccessWord(body->UpgradeLevel(), {}, {});
+        if (body->UpgradeLevel() != before) GameMoments::Raise(Moment::Grew, {IsPlayer()});
     }
 }
 
 void CharacterController::Downgrade() {
     if (Bodies::BodyBehaviour* body = Body()) {
+        int before = body->UpgradeLevel();
         body->Downgrade();
         if (IsPlayer()) ShootLevelSuccessWord(body->UpgradeLevel(), {}, {});
+        if (body->UpgradeLevel() != before) GameMoments::Raise(Moment::Shrank, {IsPlayer()});
     }
 }
 
@@ -162,6 +174,7 @@ void CharacterController::Eliminate() {
         if (Bodies::BodyBehaviour* body = Body()) body->gameObject().SetActive(false);
     }
     Eliminated.Raise(this);
+    GameMoments::Raise(Moment::Eliminated);  // the player's loss or her doing: always her moment
 }
 
 void CharacterController::LookAt(Transform& target, Action onComplete) {
@@ -195,6 +208,7 @@ void CharacterController::Jump(std::vector<Vector3> path, Action onComplete) {
 void CharacterController::JumpPath(const std::vector<Vector3>& path, Action onComplete) {
     _state = CharState::Jumping;
     if (Bodies::BodyBehaviour* body = Body()) body->Jump();
+    GameMoments::Raise(Moment::Jumped, {IsPlayer()});
     engine::DoPath(transform(), path, kJumpDuration, engine::PathType::Linear, 10)
         .SetEase(engine::Ease::Linear)
         .OnComplete(std::move(onComplete));
@@ -271,6 +285,7 @@ void CharacterController::ContinueAfterLanding(IJumpTarget* target, bool win) {
         CharacterController* c = self.Get();
         if (!c) return;
         c->_jumpedTargetsTempList.clear();
+        GameMoments::Raise(Moment::Landed, {c->IsPlayer()});
         if (Bodies::BodyBehaviour* body = c->Body()) body->FallBack();
         AfterRealTime(kStandUpDelay, self, [](CharacterController& me) { me.StandUp(true); });
     });
@@ -283,27 +298,31 @@ void CharacterController::OnJumpStart() {
 void CharacterController::OnJumpComplete(IJumpTarget* jumper, Action onComplete) {
     if (Bodies::BodyBehaviour* body = Body()) body->Fall();
     if (!jumper) return;
+    bool withPlayer = IsPlayer() || IsPlayerJumper(jumper);
+    GameMoments::Raise(Moment::Squashed, {withPlayer});
     engine::Ref<CharacterController> self(this);
     engine::Ref<engine::Component> jumperRef(dynamic_cast<engine::Component*>(jumper));
     int lastKnownLevel = jumper->Level();
-    PlaceTargetOnSittingPoint(jumper->transform(), [self, jumperRef, jumper, lastKnownLevel, onComplete] {
-        CharacterController* me = self.Get();
-        if (!me) return;
-        auto afterSquish = [self, jumperRef, jumper, lastKnownLevel, onComplete] {
-            if (onComplete) onComplete();
-            AfterRealTime(kResolveDelay, self, [jumperRef, jumper, lastKnownLevel](CharacterController& c) {
-                // The jumper's level as it is now (it may have grown on the way back down).
-                c.ResolveLanding(jumperRef ? jumper->Level() : lastKnownLevel);
-            });
-        };
-        if (Bodies::BodyBehaviour* body = me->Body())
-            body->SquishButt(2, afterSquish);
-        else
-            afterSquish();
-    });
+    PlaceTargetOnSittingPoint(
+        jumper->transform(), [self, jumperRef, jumper, lastKnownLevel, onComplete, withPlayer] {
+            CharacterController* me = self.Get();
+            if (!me) return;
+            auto afterSquish = [self, jumperRef, jumper, lastKnownLevel, onComplete, withPlayer] {
+                if (onComplete) onComplete();
+                AfterRealTime(kResolveDelay, self,
+                              [jumperRef, jumper, lastKnownLevel, withPlayer](CharacterController& c) {
+                                  // The jumper's level as it is now (it may have grown on the way back down).
+                                  c.ResolveLanding(jumperRef ? jumper->Level() : lastKnownLevel, withPlayer);
+                              });
+            };
+            if (Bodies::BodyBehaviour* body = me->Body())
+                body->SquishButt(2, afterSquish);
+            else
+                afterSquish();
+        });
 }
 
-void CharacterController::ResolveLanding(int jumperLevel) {
+void CharacterController::ResolveLanding(int jumperLevel, bool withPlayer) {
     if (_isEliminated) return;
     int level = Level();
     if (level < jumperLevel && !IsPlayer()) {
@@ -315,6 +334,7 @@ void CharacterController::ResolveLanding(int jumperLevel) {
         else
             StandUp(false);
     } else {
+        GameMoments::Raise(Moment::BouncedOff, {withPlayer});
         StandUp(false);
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
+#include "game/feedback/game_moments.h"
 
 namespace Game::Scripts::LevelObjects {
 
@@ -22,6 +23,8 @@ bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
     if (!character || character->State() != CharState::Moving) return false;
     OnCollected();
     Collected.Raise(this);
+    Feedback::GameMoments::Raise(IsBuffer ? Feedback::Moment::AteFastFood : Feedback::Moment::AteVegetable,
+                                 {character->IsPlayer()});
     RemoveReserve();
     ReshapeButt(*character);
     if (Destructable) DestroyItem();

@@ -6,6 +6,8 @@
 #include "engine/core/random.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
+#include "game/characters/character_controller.h"
+#include "game/feedback/game_moments.h"
 #include "game/level_objects/spawn_controller.h"
 
 namespace Game::Scripts::LevelObjects {
@@ -76,12 +78,16 @@ void BaseSquishableBehaviour::OnJumpComplete(IJumpTarget* jumper, Action onCompl
     if (engine::Transform* seat = _sittingPoint.Get()) jumper->transform().SetParent(seat, true);
     engine::DoKill(jumper->transform(), false);
     int jumperLevel = jumper->Level();
+    auto* character = dynamic_cast<Characters::CharacterController*>(jumper);
+    bool byPlayer = character && character->IsPlayer();
+    Feedback::GameMoments::Raise(Feedback::Moment::Squashed, {byPlayer});
     engine::Ref<engine::Component> self(this);
-    Squish([self, this, jumperLevel, onComplete = std::move(onComplete)] {
+    Squish([self, this, jumperLevel, byPlayer, onComplete = std::move(onComplete)] {
         if (self.Get()) {
-            if (jumperLevel < _level)
+            if (jumperLevel < _level) {
+                Feedback::GameMoments::Raise(Feedback::Moment::BouncedOff, {byPlayer});
                 RemoveReserve();
-            else
+            } else
                 Explode();
         }
         if (onComplete) onComplete();

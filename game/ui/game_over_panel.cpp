@@ -1,4 +1,5 @@
 #include "game/ui/game_over_panel.h"
+#include "game/feedback/game_moments.h"
 
 #include <fmt/format.h>
 
@@ -148,6 +149,7 @@ void GameOverPanel::Exit() {
         // Summed wide: the stat clamps, an int overflow would not.
         int64_t sum = int64_t(data.CurrencyAmount()) + amount;
         data.SetCurrencyAmount(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+        Feedback::GameMoments::Raise(Feedback::Moment::CoinsCredited);
     };
     auto finish = [done] {
         KestroCoroutine::CoroutineController::DoAfterGivenTime(
