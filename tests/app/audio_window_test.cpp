@@ -15,21 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/game_scene_fixture.h"
 #include "app/window/sdl_audio.h"
-#include "app/window_fixture.h"
 #include "engine/audio/audio.h"
-#include "engine/prefs/preferences.h"
-#include "engine/resources/resources.h"
-#include "framework/analytics/kes_analytics_controller.h"
-#include "framework/gm/kes_gm_controller_base.h"
 #include "game/data/player_data.h"
 #include "game/feedback/game_moments.h"
-#include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/flow/match_controller.h"
-#include "game/game_components.h"
 #include "game/input/autoplay_bot.h"
-#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace Game::Scripts;
@@ -47,13 +40,11 @@ struct Mark {
     uint64_t frame, played = 0;
 };
 
-class AudioWindowTest : public window_testing::WindowFixture {
+class AudioWindowTest : public window_testing::GameSceneWindowTest {
 protected:
     void SetUp() override {
-        WindowFixture::SetUp();
+        GameSceneWindowTest::SetUp();
         if (!app) return;
-        dir = testing_support::MakeTempDir("bumpa-audio");
-        ASSERT_FALSE(dir.empty());
         capture = dir / "mix.raw";
         // The driver and its file are read when the audio subsystem starts.
         setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -63,12 +54,6 @@ protected:
         if (!out) GTEST_SKIP() << "SDL's disk audio driver cannot open: " << error;
         mixer = out.get();
         engine::Audio::SetOutput(std::move(out));
-        engine::Preferences::Open(dir / engine::Preferences::kFileName);
-        RegisterGameComponents();
-        Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();
-        Controllers::GameController::SetIsInitialized(false);
-        KestroGM::KesGmControllerBase::SetIsInitialized(false);
-        KestroAnalytics::KesAnalyticsController::ResetFirstLevelCompleted();
         GameMoments::Happened.Add(this, &AudioWindowTest::OnMoment);
         Controllers::MatchController::MatchEnded.Add(this, &AudioWindowTest::OnMatchEnded);
     }
@@ -76,15 +61,11 @@ protected:
         GameMoments::Happened.Remove(this, &AudioWindowTest::OnMoment);
         GameMoments::Happened.Remove(this, &AudioWindowTest::OnPlayed);
         Controllers::MatchController::MatchEnded.Remove(this, &AudioWindowTest::OnMatchEnded);
-        if (app) {
-            app->ResetRuntime();
-            engine::Audio::SetOutput(nullptr);
-            engine::Preferences::Close();
-            fs::remove_all(dir);
-        }
+        if (app) app->ResetRuntime();
+        engine::Audio::SetOutput(nullptr);
         setenv("SDL_AUDIODRIVER", "dummy", 1);  // back to what every test process uses
         unsetenv("SDL_DISKAUDIOFILE");
-        WindowFixture::TearDown();
+        GameSceneWindowTest::TearDown();
     }
 
     void OnPlayed(Moment, const Feedback::MomentInfo&) {
@@ -101,7 +82,7 @@ protected:
     /// `maxFrames` pass), each frame no sooner than the audio clock allows: the capture runs in real time.
     template <class Done>
     void Play(bool sound, bool music, int maxFrames, Done done) {
-        ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game"));
+        Boot();
         GameMoments::Happened.Add(this,
                                   &AudioWindowTest::OnPlayed);  // after the game's sounds: they play first
         Frames(1);
@@ -143,7 +124,7 @@ protected:
         return Rms(s, a, a + buffer + tenth) > 2.0f * Rms(s, a - tenth, a) + 0.01f;
     }
 
-    fs::path dir, capture;
+    fs::path capture;
     SdlMixerOutput* mixer = nullptr;
     std::vector<Mark> marks;
     std::optional<uint64_t> wonAt;
