@@ -18,6 +18,8 @@ struct AppOptions {
     std::optional<int> frames;
     /// Quit cleanly after this many match results; none: play on.
     std::optional<int> matches;
+    /// Print a line for each match and a summary when the run ends (--summary).
+    bool summary = false;
     /// Headless only: step as fast as possible, real time advancing by the frame time.
     bool fast = false;
     /// Where the game writes; empty: the user's data folder.

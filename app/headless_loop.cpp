@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/stop_signals.h"
 #include "engine/platform/input.h"
 
 namespace app {
@@ -18,7 +19,7 @@ int RunHeadless(const AppOptions& options, const std::function<void(engine::Runt
     auto start = Clock::now();
     auto last = start;
     for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
-        if (runtime.QuitRequested()) break;
+        if (runtime.QuitRequested() || StopSignal() != 0) break;
         if (input) input(frame + 1);
         float dt = static_cast<float>(kFrame);
         if (hooks.beforeStep) dt = hooks.beforeStep(runtime, dt);

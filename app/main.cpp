@@ -7,8 +7,10 @@
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/match_quota.h"
+#include "app/play_report.h"
 #include "app/pointer_script.h"
 #include "app/replay_session.h"
+#include "app/stop_signals.h"
 #include "app/window/model_viewer.h"
 #include "app/window/window_app.h"
 #include "engine/core/random.h"
@@ -18,10 +20,10 @@
 #include "framework/analytics/kes_facebook_controller.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
+#include "game/bot/autoplay_bot.h"
 #include "game/debug/sr_options.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
-#include "game/input/autoplay_bot.h"
 #include "game/ui/common_overlays.h"
 #include "game/ui/common_ui_controller.h"
 
@@ -83,17 +85,31 @@ int main(int argc, char** argv) {
     if (options.matches) quota.emplace(*options.matches);
     std::optional<Game::Scripts::Input::AutoplayBot> bot;
     if (options.autoplay) bot.emplace(options.seed.value_or(1));
+    std::optional<app::PlayReport> report;
+    if (options.summary) report.emplace(std::cout);
+    auto poll = [&report] {
+        if (report) report->Poll();
+    };
+    int code = 0;
     if (options.headless) {
-        app::HeadlessFeed feed;
-        if (script) feed = [script](int frame) { script->Feed(frame, app::PointerScript::HeadlessToScreen); };
-        if (bot) feed = [&bot](int frame) { bot->Tick(frame); };
-        return app::RunHeadless(options, build, feed, session.Hooks());
-    }
-    bumpa::window::FrameFeed feed;
-    if (script)
-        feed = [script](int frame, bumpa::window::WindowApp& window) {
-            script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
+        app::CatchStopSignals();
+        app::HeadlessFeed feed = [&](int frame) {
+            poll();
+            if (script) script->Feed(frame, app::PointerScript::HeadlessToScreen);
+            if (bot) bot->Tick(frame);
         };
-    if (bot) feed = [&bot](int frame, bumpa::window::WindowApp&) { bot->Tick(frame); };
-    return bumpa::window::RunWindowed(options.window, build, feed, session.Hooks());
+        code = app::RunHeadless(options, build, feed, session.Hooks());
+        // A run stopped by a signal saved as any other, but says that it did not end by itself.
+        if (code == 0 && app::StopSignal() != 0) code = 128 + app::StopSignal();
+    } else {
+        bumpa::window::FrameFeed feed = [&](int frame, bumpa::window::WindowApp& window) {
+            poll();
+            if (script)
+                script->Feed(frame, [&window](float x, float y) { return window.WindowToScreen(x, y); });
+            if (bot) bot->Tick(frame);
+        };
+        code = bumpa::window::RunWindowed(options.window, build, feed, session.Hooks());
+    }
+    if (report) report->Finish();
+    return code;
 }

@@ -8,8 +8,8 @@
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
+#include "game/characters/match_controller.h"
 #include "game/data/player_data.h"
-#include "game/flow/match_controller.h"
 #include "plugins/stats/player_stats.h"
 
 namespace app {

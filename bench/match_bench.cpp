@@ -8,8 +8,8 @@
 #include <string>
 
 #include "alloc_counter.h"
+#include "game/characters/match_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
-#include "game/flow/match_controller.h"
 #include "game/level_objects/spawn_controller.h"
 #include "match_world.h"
 

@@ -9,9 +9,9 @@
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/event_system.h"
+#include "game/characters/match_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/in_game_controller.h"
-#include "game/flow/match_controller.h"
 #include "game/game_components.h"
 
 namespace bench {

@@ -9,10 +9,10 @@
 #include "engine/visuals/camera.h"
 #include "engine/visuals/debug_draw.h"
 #include "game/characters/character_controller.h"
+#include "game/characters/match_controller.h"
 #include "game/characters/trajectory_builder.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/in_game_controller.h"
-#include "game/flow/match_controller.h"
 
 namespace bumpa::window {
 

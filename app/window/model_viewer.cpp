@@ -17,7 +17,7 @@
 #include "engine/visuals/mesh_renderer.h"
 #include "game/bodies/gigi_body_behaviour.h"
 #include "game/characters/character_controller.h"
-#include "game/flow/game_config.h"
+#include "game/data/game_config.h"
 
 namespace bumpa::window {
 

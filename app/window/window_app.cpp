@@ -111,9 +111,6 @@ bool WindowApp::Open(std::string& error) {
         !renderScale_->Init(error) || !debug_->Init(error))
         return false;
     scene_->AddOpaquePass([this](const SceneDrawContext& c) { skinned_->Draw(runtime_->scene(), c); });
-    InstallDisplayApplier();
-    engine::Cursor::SetApplier([this](bool) { SyncCursor(); });
-
     UpdateScreen();
     panel_ = std::make_unique<DebugPanel>();
     if (!panel_->Init(engine::Resources::AssetsDirectory().string() + "/fonts/DejaVuSans.ttf", drawableW_,
@@ -169,6 +166,11 @@ void WindowApp::ResetRuntime() {
     fakeCursorShown_ = false;
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->FrameBegan.Add([] { engine::Input::BeginFrame(); });
+    // A new run may follow a reset of the process state (tests keep one window for many runs): the
+    // window's hooks into it go back in.
+    InstallDisplayApplier();
+    engine::Cursor::SetApplier([this](bool) { SyncCursor(); });
+    UpdateScreen();
 }
 
 void WindowApp::UpdateScreen() {

@@ -23,18 +23,20 @@ void AddWindowOptions(CLI::App& cli, WindowOptions& o) {
                if (!ParseWindowSize(v, o.width, o.height))
                    throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT, for example 540x960");
            },
-           "window size in points, WIDTHxHEIGHT (default 540x960)")
+           "Window size in points, WIDTHxHEIGHT (default 540x960)")
         ->type_name("WxH");
-    cli.add_option("--screenshot", o.screenshotPath, "write the last frame to this PNG file and exit");
-    cli.add_flag("--stats", o.stats, "print frame-time percentiles (update and render) at exit");
-    cli.add_flag("!--no-vsync", o.vsync, "do not wait for the display's refresh");
+    cli.add_option("--screenshot", o.screenshotPath, "Write the last frame to this PNG file and exit")
+        ->type_name("FILE");
+    cli.add_flag("--stats", o.stats, "Print frame-time percentiles (update and render) at exit");
+    cli.add_flag_callback(
+        "--no-vsync", [&o] { o.vsync = false; }, "Do not wait for the display's refresh");
     cli.add_flag("--debug-view", o.debugView,
-                 "start with the debug view (F3) on: colliders, navigation mesh, paths");
-    cli.add_option("--debug-panel", o.debugPanelTab, "start with the debug panel (F1) open on this tab")
+                 "Start with the debug view (F3) on: colliders, navigation mesh, paths");
+    cli.add_option("--debug-panel", o.debugPanelTab, "Start with the debug panel (F1) open on this tab")
         ->check(CLI::IsMember({"options", "developer"}))
         ->type_name("TAB");
     cli.add_flag("--fake-cursor", o.fakeCursor,
-                 "show the game's own cursor instead of the system's (K / L switch it, Space swaps back)");
+                 "Show the game's own cursor instead of the system's (K / L switch it, Space swaps back)");
 }
 
 }  // namespace bumpa::window

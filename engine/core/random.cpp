@@ -1,12 +1,18 @@
 #include "engine/core/random.h"
+#include "engine/core/process_state.h"
 
 namespace engine {
 
 namespace {
+constexpr uint64_t kStartSeed = 0x5eed5eedULL;
 std::mt19937_64& Gen() {
-    static std::mt19937_64 gen(0x5eed5eedULL);
+    static std::mt19937_64 gen(kStartSeed);
     return gen;
 }
+void Reseed() {
+    Gen().seed(kStartSeed);
+}
+const bool kRegistered = ProcessState::Register(&Reseed);
 }  // namespace
 
 void Random::Seed(uint64_t seed) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/net/web_request.h"
 
 namespace engine {
@@ -67,6 +68,16 @@ void RebuildBlob(Runner& r) {
     pem += r.extraPem;
     r.blob = std::make_shared<const std::string>(std::move(pem));
 }
+
+// The trust a fresh process has: the system's bundle, no extra file. Requests die with their runtime.
+void ResetTrust() {
+    Runner& r = R();
+    r.bundle.clear();
+    r.extraFile.clear();
+    r.extraPem.clear();
+    RebuildBlob(r);
+}
+const bool kRegistered = ProcessState::Register(&ResetTrust);
 
 }  // namespace
 

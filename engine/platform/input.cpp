@@ -9,10 +9,15 @@ Input::KeyObserver& Observer() {
     static Input::KeyObserver observer;
     return observer;
 }
-void ResetObserver() {
+// Input::Reset is a new run in the same window: the observer and the keyboard stay. A fresh process has
+// neither, and nobody listening for the back button.
+void ResetProcessInput() {
+    Input::Reset();
     Observer() = {};
+    Input::SetHasKeyboard(false);
+    Input::BackPressed.Clear();
 }
-const bool g_resetRegistered = ProcessState::Register(&ResetObserver);
+const bool g_resetRegistered = ProcessState::Register(&ResetProcessInput);
 }  // namespace
 
 void Input::SetKeyObserver(KeyObserver observer) {

@@ -10,16 +10,17 @@ public:
     static int Height() { return height_; }
     /// Dots per inch; the input rules turn physical distances into pixels with it.
     static float Dpi() { return dpi_; }
-    static void Set(int width, int height, float dpi) {
-        width_ = width > 0 ? width : 1;
-        height_ = height > 0 ? height : 1;
-        dpi_ = dpi > 0 ? dpi : 96.0f;
-    }
+    static void Set(int width, int height, float dpi);
+    /// The portrait phone surface a fresh process starts with.
+    static void Reset() { Set(kDefaultWidth, kDefaultHeight, kDefaultDpi); }
 
 private:
-    static inline int width_ = 540;
-    static inline int height_ = 960;
-    static inline float dpi_ = 96.0f;
+    static constexpr int kDefaultWidth = 540;
+    static constexpr int kDefaultHeight = 960;
+    static constexpr float kDefaultDpi = 96.0f;
+    static inline int width_ = kDefaultWidth;
+    static inline int height_ = kDefaultHeight;
+    static inline float dpi_ = kDefaultDpi;
 };
 
 }  // namespace engine

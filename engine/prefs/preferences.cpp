@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/runtime/application.h"
 
 namespace engine {
@@ -26,6 +27,13 @@ Facade& State() {
     static Facade f;
     return f;
 }
+
+// Closed, and no file chosen: the next use opens the one in the data folder.
+void ResetFacade() {
+    State().store.reset();
+    State().file.clear();
+}
+const bool kRegistered = ProcessState::Register(&ResetFacade);
 
 }  // namespace
 

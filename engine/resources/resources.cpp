@@ -10,6 +10,7 @@
 #include "engine/core/bounded_file.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/resources/object_file.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
@@ -32,6 +33,13 @@ Ref<GameObject>& HolderRef() {
     static Ref<GameObject> holder;
     return holder;
 }
+
+void ResetResources() {
+    AssetsDir() = BuiltAssetsDirectory();
+    Loaded().clear();
+    HolderRef() = {};
+}
+const bool kRegistered = ProcessState::Register(&ResetResources);
 
 // Templates live under an inactive root, so nothing of them wakes, steps or is found in the scene.
 Transform& Holder() {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 #ifndef BUMPA_VERSION
 #define BUMPA_VERSION "1.0"
@@ -17,6 +18,10 @@ std::string& Path() {
     static std::string path;
     return path;
 }
+void ForgetPath() {
+    Path().clear();
+}
+const bool kRegistered = ProcessState::Register(&ForgetPath);
 }  // namespace
 
 std::string Application::DefaultDataPath() {

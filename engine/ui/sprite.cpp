@@ -1,4 +1,5 @@
 #include "engine/ui/sprite.h"
+#include "engine/core/process_state.h"
 
 namespace engine {
 
@@ -11,6 +12,7 @@ std::map<std::string, Entry>& Table() {
     static std::map<std::string, Entry> table;
     return table;
 }
+const bool kRegistered = ProcessState::Register(&SpriteRegistry::Clear);
 }  // namespace
 
 void SpriteRegistry::Register(const std::string& name, SpritePixels pixels) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/active_set.h"
+#include "engine/core/process_state.h"
 #include "engine/math/mathf.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
@@ -10,8 +11,12 @@
 namespace engine {
 
 namespace {
-uint32_t g_effectsCreated = 0;
+uint32_t g_effectsCreated = 0;  // seeds effects without their own seed, so a run repeats them exactly
+void ResetEffectsCreated() {
+    g_effectsCreated = 0;
 }
+const bool kRegistered = ProcessState::Register(&ResetEffectsCreated);
+}  // namespace
 
 void ParticleEffect::OnEnable() {
     ActiveSet<ParticleEffect>::Of().Add(*this, activeSlot_);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
 
 namespace KestroAnalytics {
@@ -74,6 +75,7 @@ Sdks& S() {
     static Sdks sdks;
     return sdks;
 }
+const bool kRegistered = engine::ProcessState::Register(&AnalyticsSdks::Reset);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "framework/gm/date_time_extensions.h"
+#include "engine/core/process_state.h"
 
 #include <array>
 #include <cctype>
@@ -20,6 +21,7 @@ std::function<DateTime()>& NowSource() {
     static std::function<DateTime()> source;
     return source;
 }
+const bool kRegistered = engine::ProcessState::Register(+[] { NowSource() = nullptr; });
 
 std::optional<int> ReadNumber(std::string_view text) {
     int value = 0;

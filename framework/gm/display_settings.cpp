@@ -1,4 +1,5 @@
 #include "framework/gm/display_settings.h"
+#include "engine/core/process_state.h"
 
 namespace KestroUtils {
 
@@ -13,6 +14,7 @@ State& S() {
     static State state;
     return state;
 }
+const bool kRegistered = engine::ProcessState::Register(&DisplaySettings::Reset);
 }  // namespace
 
 void DisplaySettings::SetResolution(int width, int height) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/process_state.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace KestroUtils {
@@ -52,6 +53,7 @@ State& S() {
     static State state;
     return state;
 }
+const bool kRegistered = engine::ProcessState::Register(&InternetConnectionController::Reset);
 
 NetworkReachability Read() {
     if (S().probe) return S().probe();

@@ -27,6 +27,8 @@ namespace RemoteSettings {
 class KesRemoteSettingsProvider;
 }
 class KesGmReporting;
+class KesGmSessionReporting;
+class KesGmRequest;
 class KesGmLiveTune;
 class KesGmPlayerProgress;
 
@@ -48,8 +50,6 @@ public:
     static constexpr int RetryRequestTimeoutInSeconds = 10;
     static constexpr const char* GameSettingsKey = "gameSettings";
     static constexpr const char* ServerTimeKey = "serverTime";
-    /// Platform id reported on platforms other than iOS and Android.
-    static inline int SimulatePlatform = 0;
 
     /// Raised once a handshake succeeds, with the answer map and the merged game settings.
     static engine::Event<const Json&, const KesGmGameSettings&>& Initialized();
@@ -85,6 +85,8 @@ public:
     static bool IsConfigured();
 
     static KesGmReporting* Reporting();
+    /// The reporting's session reporter; null before it is made.
+    static KesGmSessionReporting* SessionReporting();
     static KesGmLiveTune* LiveTune();
     static KesGmPlayerProgress* PlayerProgress();
     /// Created on first read; lives until Reset.
@@ -106,7 +108,14 @@ public:
 private:
     static engine::Routine InitializeRoutine();
     static void SetServerTime(KestroUtils::DateTime serverTime);
-    static void Fail(const engine::WebRequest& request);
+    static void Fail(const KesGmRequest& request);
+
+    // The writes of the parts that stand on the shared state: the handshake, the offline start and Reset.
+    static std::shared_ptr<KesGmConfig> SharedConfig();
+    static void SetConfig(std::shared_ptr<KesGmConfig> config);
+    static void SetParameters(Json parameters);
+    static void SetPlayerId(int64_t playerId);
+    static void ForgetState();
 };
 
 const char* ToString(KesGm::InitializationStatus status);

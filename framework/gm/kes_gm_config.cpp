@@ -1,9 +1,9 @@
 #include "framework/gm/kes_gm_config.h"
 
+#include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
 #include "engine/runtime/application.h"
 #include "framework/gm/device_utility.h"
-#include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_json.h"
 
 namespace KestroGM {
@@ -28,12 +28,22 @@ DateTime ReadDate(const char* key) {
     return DateTimeExtensions::UtcNow();
 }
 
+// Once a process: the version does not change while it runs.
+bool& VersionReported() {
+    static bool reported = false;
+    return reported;
+}
+const bool kRegistered = engine::ProcessState::Register(+[] { VersionReported() = false; });
+
 }  // namespace
 
 engine::Event<>& KesGmConfig::AdvertisingIdReceived() {
     static engine::Event<> event;
     return event;
 }
+const bool kEventRegistered =
+    engine::ProcessState::Register(+[] { KesGmConfig::AdvertisingIdReceived().Clear(); });
+const bool kPlatformRegistered = engine::ProcessState::Register(+[] { KesGmConfig::SimulatePlatform = 0; });
 
 KesGmConfig::KesGmConfig(int gameId, std::string secretKey)
     : _gameId(gameId), _secretKey(std::move(secretKey)) {
@@ -57,7 +67,7 @@ KesGmConfig::KesGmConfig(int gameId, std::string secretKey)
 }
 
 int KesGmConfig::PlatformId() const {
-    return KesGm::SimulatePlatform;
+    return SimulatePlatform;
 }
 
 std::optional<std::string> KesGmConfig::AdvertisingId() const {
@@ -86,9 +96,8 @@ void KesGmConfig::SetPushToken(const std::string& value) {
 float KesGmConfig::ClientVersion() const {
     const std::string& version = engine::Application::Version();
     if (auto value = KesJson::ParseDouble(version)) return static_cast<float>(*value);
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
+    if (!VersionReported()) {
+        VersionReported() = true;
         Log.Error("Application version \"" + version + "\" is not a decimal number; it counts as 0.");
     }
     return 0;

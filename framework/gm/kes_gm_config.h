@@ -44,7 +44,10 @@ public:
     int AbTestGroup = 0;
     KestroLog::KesLog Log{"KesGmConfig", KestroLog::DebugLevels::Debug};
 
-    /// 1 iOS, 2 Android, otherwise KesGm::SimulatePlatform.
+    /// Platform id reported on platforms other than iOS and Android.
+    static inline int SimulatePlatform = 0;
+
+    /// 1 iOS, 2 Android, otherwise SimulatePlatform.
     int PlatformId() const;
     uint8_t Environment() const { return 3; }
     std::optional<std::string> AdvertisingId() const;

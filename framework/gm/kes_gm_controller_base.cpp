@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
 #include "engine/runtime/application.h"
 #include "engine/scene/game_object.h"
@@ -24,6 +25,7 @@ bool& InitializedFlag() {
     static bool value = false;
     return value;
 }
+const bool kRegistered = engine::ProcessState::Register(&KesGmControllerBase::Reset);
 }  // namespace
 
 engine::Event<>& KesGmControllerBase::Initialized() {

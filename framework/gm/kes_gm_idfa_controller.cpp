@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
 #include "framework/gm/remote_settings/remote_variable.h"
 
@@ -29,6 +30,7 @@ std::function<void()>& Callback() {
     static std::function<void()> callback;
     return callback;
 }
+const bool kRegistered = engine::ProcessState::Register(&KesGmIDFAController::Reset);
 
 }  // namespace
 

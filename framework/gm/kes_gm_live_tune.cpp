@@ -5,13 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/net/web_request.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/preferences.h"
 #include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
-#include "framework/gm/kes_gm_helper.h"
+#include "framework/gm/kes_gm_request.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace KestroGM {
@@ -306,24 +305,17 @@ engine::Routine KesGmLiveTune::PerformanceReportRoutine(int quality, int initial
     form.AddField("qualitySetting", std::to_string(quality));
     form.AddField("initialFps", std::to_string(initialFps));
     form.AddField("finalFps", std::to_string(finalFps));
-    auto request = engine::WebRequest::Post(KesGm::KesGmTrackerUrl() + "/performance", form);
-    request->chunkedTransfer = false;
-    request->useHttpContinue = false;
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    KesGmRequest request("/performance", form, {.chunkedTransfer = false});
+    co_yield request.SendAndWait();
 
     // The client may have been reset while the request ran; its logger went with it.
     KestroLog::KesLog& after = KesGm::LiveTune() ? KesGm::LiveTune()->Log : KesGm::Log();
-    if (request->ResponseCode() != 200) {
-        after.Error(
-            KesGmHelper::HideSecret(fmt::format("Performance report REJECTED! responseCode: {} errorCode: {}",
-                                                request->ResponseCode(), request->Text())));
+    if (!request.StatusOk()) {
+        after.Error(request.Rejection("Performance report"));
         co_return;
     }
     std::optional<Json> result;
-    if (KesGmHelper::GetServerResult(request->Text(), result)) after.Info("Performance report is sent!");
+    if (request.ServerResult(result)) after.Info("Performance report is sent!");
 }
 
 }  // namespace KestroGM

@@ -3,11 +3,10 @@
 
 #include <fmt/format.h>
 
-#include "engine/net/web_request.h"
 #include "engine/prefs/preferences.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
-#include "framework/gm/kes_gm_helper.h"
+#include "framework/gm/kes_gm_request.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace KestroGM {
@@ -266,37 +265,24 @@ engine::Routine KesGmPlayerProgress::SendProgressRoutine(std::string collectionJ
     if (size_t at = array.find(kListName); at != std::string::npos) array.erase(at, kListName.size());
     array = array.size() >= 2 ? array.substr(1, array.size() - 2) : std::string("[]");
 
-    engine::WebForm form = KesGm::CreateRequest();
-    form.AddField("playerId", std::to_string(KesGm::PlayerId()));
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("progress", array);
-    auto request = engine::WebRequest::Post(KesGm::KesGmTrackerUrl() + "/updatePlayerProgress", form);
-    request->chunkedTransfer = false;
-    request->useHttpContinue = false;
-    request->timeout = RequestTimeoutInSeconds;
     Log.Debug("Sending UpdatePlayerProgress request");
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    KesGmRequest request("/updatePlayerProgress", form,
+                         {.timeout = RequestTimeoutInSeconds, .chunkedTransfer = false});
+    co_yield request.SendAndWait();
     if (Current() != this) co_return;
 
     std::optional<Json> result;
-    KesGmHelper::GetServerResult(request->Text(), result);
-    bool serverCouldNotStore = result && result->contains("ServerReturnCode") &&
-                               KesJson::ParseInt32(KesJson::TextForm((*result)["ServerReturnCode"])) == -1;
+    request.ServerResult(result);
     // Only a readable answer with a 200 status tells that the server took the records. A 500 or any other
     // failure status means it did not, whatever its body says, so the records are kept for the retry.
-    bool delivered = result && !serverCouldNotStore && request->ResponseCode() == 200;
+    bool delivered = result && !KesGmRequest::SaysNotStored(*result) && request.StatusOk();
     bool retryScheduled = false;
     if (!delivered) {
-        Log.Error(KesGmHelper::HideSecret(
-            fmt::format("UpdatePlayerProgress REJECTED! responseCode: {} errorCode: {}",
-                        request->ResponseCode(), request->Text())));
-        CoroutineController::DoAfterGivenTime(
-            RetryInterval,
-            [] {
-                if (auto* self = Current()) self->SendProgress();
-            },
+        Log.Error(request.Rejection("UpdatePlayerProgress"));
+        KesGmRequest::RetryLater(
+            &Current, RetryInterval, [](KesGmPlayerProgress& self) { self.SendProgress(); },
             std::string(RetryCoroutineKey), true);
         retryScheduled = true;
     } else {

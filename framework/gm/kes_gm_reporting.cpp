@@ -2,35 +2,17 @@
 
 #include <fmt/format.h>
 
-#include "engine/net/web_request.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_config.h"
 #include "framework/gm/kes_gm_controller_base.h"
-#include "framework/gm/kes_gm_helper.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
+#include "framework/gm/kes_gm_request.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace KestroGM {
 
 using KestroCoroutine::CoroutineController;
 using Models::IDFAAuthorizationStatus;
-
-namespace {
-
-std::shared_ptr<engine::WebRequest> Post(const char* path, const engine::WebForm& form, int timeout) {
-    auto request = engine::WebRequest::Post(KesGm::KesGmTrackerUrl() + path, form);
-    request->useHttpContinue = false;
-    request->timeout = timeout;
-    return request;
-}
-
-engine::WebForm PlayerForm() {
-    engine::WebForm form = KesGm::CreateRequest();
-    form.AddField("playerId", std::to_string(KesGm::PlayerId()));
-    return form;
-}
-
-}  // namespace
 
 KesGmReporting* KesGmReporting::Current() {
     return KesGm::Reporting();
@@ -95,24 +77,22 @@ engine::Routine KesGmReporting::ReportAdvertisingIdCoroutine(bool skipAdvertisin
         Log.Info("Advertising Id is ALREADY Sent!");
         co_return;
     }
-    engine::WebForm form = PlayerForm();
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("advertiserId", *id);
-    auto request = Post("/updatePlayerAdvertiserId", form, RequestTimeoutInSeconds);
     Log.Debug("Sending updatePlayerAdvertiserId request");
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    KesGmRequest request("/updatePlayerAdvertiserId", form, {.timeout = RequestTimeoutInSeconds});
+    co_yield request.SendAndWait();
     if (Current() != this) co_return;
-    if (request->ResponseCode() == 200) {
+    if (request.StatusOk()) {
         Log.Debug("Player Advertising Id is updated successfully");
         if (KesGm::Config()) KesGm::Config()->SetIsAdvertisingIdUpdated(true);
         co_return;
     }
     Log.Error("Player Advertising Id could NOT be updated! Retrying...");
-    CoroutineController::DoAfterGivenTime(static_cast<float>(_retryInterval), [skipAdvertisingIdUpdated] {
-        if (KesGmReporting* self = Current()) self->SendAdvertisingId(skipAdvertisingIdUpdated);
-    });
+    KesGmRequest::RetryLater(&Current, static_cast<float>(_retryInterval),
+                             [skipAdvertisingIdUpdated](KesGmReporting& self) {
+                                 self.SendAdvertisingId(skipAdvertisingIdUpdated);
+                             });
 }
 
 void KesGmReporting::UpdatePushToken(const std::string& pushToken, const std::string& oneSignalId) {
@@ -137,27 +117,22 @@ engine::Routine KesGmReporting::UpdatePushTokenRoutine(std::string pushToken, st
         Log.Error("Kestro GM is NOT initialized yet!", "UpdatePushTokenRoutine");
         co_return;
     }
-    engine::WebForm form = PlayerForm();
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("pushToken", pushToken);
-    auto request = Post("/updatePlayerPushAttributes", form, RequestTimeoutInSeconds);
     Log.Debug("Token: " + pushToken, "UpdatePushTokenRoutine");
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    KesGmRequest request("/updatePlayerPushAttributes", form, {.timeout = RequestTimeoutInSeconds});
+    co_yield request.SendAndWait();
     if (Current() != this) co_return;
     std::optional<Json> result;
-    if (request->ResponseCode() == 200 && KesGmHelper::GetServerResult(request->Text(), result)) {
+    if (request.StatusOk() && request.ServerResult(result)) {
         Log.Debug("Push Token is updated successfully");
         if (KesGm::Config()) KesGm::Config()->SetIsPushTokenSent(true);
         co_return;
     }
-    Log.Error(KesGmHelper::HideSecret(
-        fmt::format("Push Attributes Update FAILED!\nresponseCode: {}\nerror: {}\ntext: {}",
-                    request->ResponseCode(), request->Error(), request->Text())));
-    CoroutineController::DoAfterGivenTime(static_cast<float>(_retryInterval), [pushToken, oneSignalId] {
-        if (KesGmReporting* self = Current()) self->UpdatePushToken(pushToken, oneSignalId);
-    });
+    Log.Error(request.Failure("Push Attributes Update FAILED!"));
+    KesGmRequest::RetryLater(
+        &Current, static_cast<float>(_retryInterval),
+        [pushToken, oneSignalId](KesGmReporting& self) { self.UpdatePushToken(pushToken, oneSignalId); });
 }
 
 void KesGmReporting::UpdateAbTestAttributes(int abTestId, int abTestGroup,
@@ -172,16 +147,13 @@ engine::Routine KesGmReporting::UpdateAbTestAttributesCoroutine(int abTestId, in
         Log.Error("Kestro GM is NOT initialized yet!", "UpdateAbTestAttributesCoroutine");
         co_return;
     }
-    engine::WebForm form = PlayerForm();
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("abTestId", std::to_string(abTestId));
     form.AddField("abTestGroup", std::to_string(abTestGroup));
-    auto request = Post("/updatePlayerAbTestAttributes", form, RequestTimeoutInSeconds);
     Log.Debug("Sending updatePlayerAbTestAttributes request");
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
-    bool ok = request->ResponseCode() == 200;
+    KesGmRequest request("/updatePlayerAbTestAttributes", form, {.timeout = RequestTimeoutInSeconds});
+    co_yield request.SendAndWait();
+    bool ok = request.StatusOk();
     if (ok) {
         Log.Debug("AB Test Attributes is updated successfully");
     } else {
@@ -225,26 +197,22 @@ engine::Routine KesGmReporting::PaymentRoutine(bool isSubscription, std::string 
     }
     Log.Debug(fmt::format("IsSubscription: {}, Price: {}, Currency: {}, UserInitiated: {}", isSubscription,
                           price.value_or(""), currency.value_or(""), userInitiated));
-    engine::WebForm form = PlayerForm();
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("isSubscription", isSubscription ? "1" : "0");
     form.AddField("receipt", receipt);
     if (price) form.AddField("price", *price);
     if (currency) form.AddField("currency", *currency);
     form.AddField("userInitiated", userInitiated ? "1" : "0");
-    auto request = Post("/payment", form, 0);
     Log.Debug("Sending PAYMENT request");
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
-    if (request->ResponseCode() != 200) {
-        Log.Error(KesGmHelper::HideSecret(fmt::format("Payment REJECTED! responseCode: {} errorCode: {}",
-                                                      request->ResponseCode(), request->Text())));
+    KesGmRequest request("/payment", form);
+    co_yield request.SendAndWait();
+    if (!request.StatusOk()) {
+        Log.Error(request.Rejection("Payment"));
         if (callback) callback(false, std::nullopt);
         co_return;
     }
     std::optional<Json> result;
-    if (KesGmHelper::GetServerResult(request->Text(), result)) {
+    if (request.ServerResult(result)) {
         if (callback) callback(true, result);
         Log.Info("Payment APPROVED!");
     } else if (callback) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/net/web_requests.h"
 #include "framework/gm/kes_json.h"
 
@@ -16,6 +17,7 @@ std::optional<KesGmServerSettings>& CurrentSettings() {
     static std::optional<KesGmServerSettings> settings;
     return settings;
 }
+const bool kRegistered = engine::ProcessState::Register(+[] { CurrentSettings().reset(); });
 }  // namespace
 
 std::optional<KesGmServerSettings> KesGmServerSettings::Parse(const std::string& text,

@@ -8,9 +8,8 @@
 #include "engine/prefs/preferences.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
-#include "framework/gm/kes_gm_helper.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
-#include "framework/gm/kes_gm_reporting.h"
+#include "framework/gm/kes_gm_request.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace KestroGM {
@@ -21,24 +20,6 @@ using KestroUtils::Models::AdFormat;
 using namespace Models::UpdateSession;
 
 namespace {
-
-std::string RequestFailure(const char* what, const engine::WebRequest& request) {
-    return KesGmHelper::HideSecret(fmt::format("{}\nresponseCode: {}\nerror: {}\ntext: {}", what,
-                                               request.ResponseCode(), request.Error(), request.Text()));
-}
-
-// The session requests are judged by their status, as the server's answer to them need not carry a body;
-// a readable code of -1 is the server saying that it could not store them, so they count as failed too.
-bool Accepted(const engine::WebRequest& request) {
-    if (request.ResponseCode() != 200) return false;
-    // An empty answer is a server that says nothing more; a body that is not JSON is a mangled answer, and
-    // as entries are stored once per key, sending them again is always safe.
-    if (request.Text().empty()) return true;
-    auto body = KesJson::TryParse(request.Text());
-    if (!body || !body->is_object()) return false;
-    if (!body->contains("ServerReturnCode")) return true;
-    return KesJson::ParseInt32(KesJson::TextForm((*body)["ServerReturnCode"])) != -1;
-}
 
 const char* AdFormatName(AdFormat format) {
     switch (format) {
@@ -59,8 +40,7 @@ const char* AdFormatName(AdFormat format) {
 }  // namespace
 
 KesGmSessionReporting* KesGmSessionReporting::Current() {
-    KesGmReporting* reporting = KesGm::Reporting();
-    return reporting ? reporting->SessionReportingIfCreated() : nullptr;
+    return KesGm::SessionReporting();
 }
 
 KesGmSessionReporting::KesGmSessionReporting() {
@@ -203,16 +183,12 @@ void KesGmSessionReporting::SendLegacyReport() {
         _log.Error("Duration can NOT be lower than 1!");
         return;
     }
-    engine::WebForm form = KesGm::CreateRequest();
-    form.AddField("playerId", std::to_string(KesGm::PlayerId()));
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("duration", std::to_string(duration));
     form.AddField("rewardedWatched", std::to_string(_rewardedCountInCurrentSession));
     form.AddField("interstitialWatched", std::to_string(_interstitialCountInCurrentSession));
     form.AddField("bannerWatched", std::to_string(_bannerCountInCurrentSession));
-    auto request = engine::WebRequest::Post(KesGm::KesGmTrackerUrl() + "/updateSession", form);
-    request->useHttpContinue = false;
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
+    std::shared_ptr<engine::WebRequest> request = KesGmRequest("/updateSession", form).Send();
     // Not awaited, but kept until its transfer ends: dropping it would abort it.
     std::erase_if(_legacyRequests, [](const auto& r) { return r->IsDone(); });
     _legacyRequests.push_back(std::move(request));
@@ -268,26 +244,18 @@ engine::Routine KesGmSessionReporting::ReportSessionForNewMarketingRoutine(bool 
     }
     std::string queueJson = queue.ToJson();
     _log.Debug("Sending Session Data:\n" + queueJson);
-    engine::WebForm form = KesGm::CreateRequest();
-    form.AddField("playerId", std::to_string(KesGm::PlayerId()));
+    engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("sessionData", queueJson);
-    auto request = engine::WebRequest::Post(KesGm::KesGmTrackerUrl() + "/updateSessionData", form);
-    request->useHttpContinue = false;
-    request->timeout = RequestTimeoutInSeconds;
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    KesGmRequest request("/updateSessionData", form, {.timeout = RequestTimeoutInSeconds});
+    co_yield request.SendAndWait();
     if (Current() != this) co_return;
 
-    if (!Accepted(*request)) {
-        _log.Error(RequestFailure("ReportSessionForNewMarketing FAILED!", *request));
-        CoroutineController::DoAfterGivenTime(
-            static_cast<float>(_retryInterval),
-            [] {
-                if (KesGmSessionReporting* self = Current()) self->ReportSession(0, false);
-            },
-            std::string(_retrySessionDataKey), false);
+    if (!request.Stored()) {
+        _log.Error(request.Failure("ReportSessionForNewMarketing FAILED!"));
+        KesGmRequest::RetryLater(
+            &Current, static_cast<float>(_retryInterval),
+            [](KesGmSessionReporting& self) { self.ReportSession(0, false); },
+            std::string(_retrySessionDataKey));
         _isSessionDataUpdateInProgress = false;
         // Play time keeps being added up while the server is away, so a kill then loses at most one interval.
         StartInterval();
@@ -327,22 +295,15 @@ engine::Routine KesGmSessionReporting::NotifyServerRoutine() {
     engine::WebForm form = KesGm::CreateRequest();
     form.AddField("keys", keys);
     _log.Debug("Sending UpdateSessionDataSuccess with: " + keys);
-    auto request = engine::WebRequest::Post(KesGm::KesGmTrackerUrl() + "/updateSessionDataSuccess", form);
-    request->useHttpContinue = false;
-    request->timeout = RequestTimeoutInSeconds;
-    KesGm::RequestPrepared().Raise(*request);
-    request->Send();
-    engine::WebRequest* sent = request.get();
-    co_yield engine::WaitUntil{[sent] { return sent->IsDone(); }};
+    KesGmRequest request("/updateSessionDataSuccess", form, {.timeout = RequestTimeoutInSeconds});
+    co_yield request.SendAndWait();
     if (Current() != this) co_return;
-    if (!Accepted(*request)) {
-        _log.Error(RequestFailure("NotifyServer FAILED!", *request));
-        CoroutineController::DoAfterGivenTime(
-            static_cast<float>(_retryInterval),
-            [] {
-                if (KesGmSessionReporting* self = Current()) self->NotifyServerWithKeys();
-            },
-            std::string(_retrySessionSuccessDataKey), false);
+    if (!request.Stored()) {
+        _log.Error(request.Failure("NotifyServer FAILED!"));
+        KesGmRequest::RetryLater(
+            &Current, static_cast<float>(_retryInterval),
+            [](KesGmSessionReporting& self) { self.NotifyServerWithKeys(); },
+            std::string(_retrySessionSuccessDataKey));
         co_return;
     }
     _log.Debug("UpdateSessionDataSuccess successful");

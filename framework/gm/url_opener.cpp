@@ -1,4 +1,5 @@
 #include "framework/gm/url_opener.h"
+#include "engine/core/process_state.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@ namespace KestroUtils {
 
 namespace {
 
+constexpr const char* kSystemOpener = "xdg-open";
 std::string& Program() {
-    static std::string program = "xdg-open";
+    static std::string program = kSystemOpener;
     return program;
 }
+const bool kRegistered = engine::ProcessState::Register(+[] { Program() = kSystemOpener; });
 
 // Looked up before forking: between fork and exec only async-signal-safe calls are allowed.
 std::string Resolve(const std::string& program) {

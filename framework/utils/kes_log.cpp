@@ -1,8 +1,13 @@
 #include "framework/utils/kes_log.h"
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 
 namespace KestroLog {
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] { KesLog::IsDebugModeOn = false; });
+}  // namespace
 
 void KesLog::ShowLog(std::string_view log, DebugLevels debugLevel, std::string_view prefix) const {
     if (!IsDebugModeOn) return;  // checked first so that a silent logger builds no text

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "engine/scene/game_object.h"
-#include "game/characters/character_controller.h"
-#include "game/flow/game_config.h"
+#include "game/data/game_config.h"
 
 namespace Game::Scripts::Bodies {
 
@@ -12,12 +11,12 @@ void BodyBehaviour::Configure(engine::Archive& a) {
     a.Field("_animator", _animator);
 }
 
-Characters::CharacterController* BodyBehaviour::Character() const {
-    return _character.Get();
+BodyOwner* BodyBehaviour::Owner() const {
+    return dynamic_cast<BodyOwner*>(_owner.Get());
 }
 
 bool BodyBehaviour::IsPlayer() const {
-    auto* c = Character();
+    BodyOwner* c = Owner();
     return c && c->IsPlayer();
 }
 
@@ -26,8 +25,8 @@ engine::Animator* BodyBehaviour::Animator() const {
     return gameObject().GetComponentInChildren<engine::Animator>(true);
 }
 
-void BodyBehaviour::Initialize(Characters::CharacterController* character) {
-    _character = character;
+void BodyBehaviour::Initialize(BodyOwner* owner) {
+    _owner = dynamic_cast<engine::Component*>(owner);
     ApplyUpgrade(0);
 }
 

@@ -7,10 +7,7 @@
 #include "engine/core/event.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
-
-namespace Game::Scripts::Characters {
-class CharacterController;
-}
+#include "game/bodies/body_owner.h"
 
 namespace Game::Scripts::Bodies {
 
@@ -21,12 +18,12 @@ public:
 
     void Configure(engine::Archive& a) override;
 
-    /// The owning controller (set by Initialize), or null.
-    Characters::CharacterController* Character() const;
+    /// The owning character (set by Initialize), or null once it is gone.
+    BodyOwner* Owner() const;
     bool IsPlayer() const;
     int UpgradeLevel() const { return _upgradeLevel; }
 
-    virtual void Initialize(Characters::CharacterController* character);
+    virtual void Initialize(BodyOwner* owner);
     virtual void Dispose() {}
     virtual void UpdateRunSpeed(float /*multiplier*/) {}
     virtual void Move() {}
@@ -53,7 +50,8 @@ private:
     void SetUpgradeLevel(int level);
 
     engine::Ref<engine::Animator> _animator;
-    engine::Ref<Characters::CharacterController> _character;
+    // The owner's component, held by handle so that a destroyed owner reads as none.
+    engine::Ref<engine::Component> _owner;
     int _upgradeLevel = 0;
 };
 

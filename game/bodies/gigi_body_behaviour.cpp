@@ -7,7 +7,6 @@
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
-#include "game/characters/character_controller.h"
 
 namespace Game::Scripts::Bodies {
 
@@ -36,11 +35,11 @@ T& GigiBodyBehaviour::Own(T& tween) {
     return tween;
 }
 
-void GigiBodyBehaviour::Initialize(Characters::CharacterController* character) {
-    BodyBehaviour::Initialize(character);
+void GigiBodyBehaviour::Initialize(BodyOwner* owner) {
+    BodyBehaviour::Initialize(owner);
     ReshapeButt(0);
     ToggleIkSmooth(All, false, 0.01f, true);
-    engine::Transform* seat = character ? character->SittingPoint() : nullptr;
+    engine::Transform* seat = owner ? owner->SittingPoint() : nullptr;
     _initialSittingPointPosition = seat ? seat->LocalPosition() : engine::Vector3{};
     _squishDirection = _targetSittingPointPosition - _initialSittingPointPosition;
     if (auto* hip = _leftHip.Get()) _initLeftHipPosition = hip->LocalPosition();
@@ -123,8 +122,8 @@ void GigiBodyBehaviour::ReshapeButt(float value) {
 }
 
 void GigiBodyBehaviour::UpdateSittingPointPosition(float value) {
-    auto* character = Character();
-    if (engine::Transform* seat = character ? character->SittingPoint() : nullptr)
+    BodyOwner* owner = Owner();
+    if (engine::Transform* seat = owner ? owner->SittingPoint() : nullptr)
         seat->SetLocalPosition(_initialSittingPointPosition + _squishDirection * value);
 }
 

@@ -41,7 +41,7 @@ public:
 
     void Configure(engine::Archive& a) override;
 
-    void Initialize(Characters::CharacterController* character) override;
+    void Initialize(BodyOwner* owner) override;
     void Dispose() override;
     void UpdateRunSpeed(float multiplier) override;
     void Move() override;

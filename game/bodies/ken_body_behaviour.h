@@ -8,9 +8,7 @@ class KenBodyBehaviour final : public BodyBehaviour {
 public:
     BUMPA_COMPONENT(KenBodyBehaviour)
 
-    void Initialize(Characters::CharacterController* character) override {
-        BodyBehaviour::Initialize(character);
-    }
+    void Initialize(BodyOwner* owner) override { BodyBehaviour::Initialize(owner); }
     void Dispose() override { BodyBehaviour::Dispose(); }
     /// Nothing to squash: the squish is over at once.
     void SquishButt(int /*count*/, std::function<void()> onComplete) override {

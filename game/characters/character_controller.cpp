@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/process_state.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
@@ -10,13 +11,17 @@
 #include "framework/routines/coroutine_controller.h"
 #include "game/bodies/body_behaviour.h"
 #include "game/bodies/ik_swap_behaviour.h"
-#include "game/feedback/game_moments.h"
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
+#include "game/data/game_moments.h"
 #include "game/ui/in_game_panel.h"
 
 namespace Game::Scripts::Characters {
 
 using Controllers::MatchController;
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] { CharacterController::PointEarned.Clear(); });
+}  // namespace
 using engine::Transform;
 using engine::Vector3;
 using Feedback::GameMoments;
@@ -42,11 +47,6 @@ void PlayWithChildren(engine::ParticleEffect& effect) {
         e->Clear();
         e->Play();
     }
-}
-
-bool IsPlayerJumper(IJumpTarget* jumper) {
-    auto* character = dynamic_cast<CharacterController*>(jumper);
-    return character && character->IsPlayer();
 }
 
 }  // namespace
@@ -298,7 +298,7 @@ void CharacterController::OnJumpStart() {
 void CharacterController::OnJumpComplete(IJumpTarget* jumper, Action onComplete) {
     if (Bodies::BodyBehaviour* body = Body()) body->Fall();
     if (!jumper) return;
-    bool withPlayer = IsPlayer() || IsPlayerJumper(jumper);
+    bool withPlayer = IsPlayer() || jumper->IsPlayer();
     GameMoments::Raise(Moment::Squashed, {withPlayer});
     engine::Ref<CharacterController> self(this);
     engine::Ref<engine::Component> jumperRef(dynamic_cast<engine::Component*>(jumper));

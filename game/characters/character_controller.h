@@ -14,9 +14,11 @@
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"
 #include "engine/visuals/particle_effect.h"
+#include "game/bodies/body_owner.h"
 #include "game/characters/char_state.h"
-#include "game/characters/ijump_target.h"
 #include "game/characters/trajectory_builder.h"
+#include "game/level_objects/collector.h"
+#include "game/level_objects/ijump_target.h"
 
 namespace Game::Scripts::Bodies {
 class BodyBehaviour;
@@ -25,7 +27,10 @@ class IkSwapBehaviour;
 
 namespace Game::Scripts::Characters {
 
-class CharacterController : public engine::Component, public IJumpTarget {
+class CharacterController : public engine::Component,
+                            public IJumpTarget,
+                            public Bodies::BodyOwner,
+                            public LevelObjects::Collector {
 public:
     BUMPA_COMPONENT(CharacterController)
     using Action = std::function<void()>;
@@ -55,7 +60,7 @@ public:
     bool CanMove() const { return _canMove; }
     CharState State() const { return _state; }
     bool IsAlive() const { return _state != CharState::Dead; }
-    engine::Transform* SittingPoint() const { return _sittingPoint.Get(); }
+    engine::Transform* SittingPoint() const override { return _sittingPoint.Get(); }
     /// 1, 0.75, then 0.5 from level 2 on: a bigger bottom runs slower.
     float ButtSpeedFactor() const;
     float MovementSpeed() const { return _movementSpeed * ButtSpeedFactor(); }
@@ -69,7 +74,7 @@ public:
     bool CanBeJumpedOn() const override { return _state == CharState::Moving; }
     bool IsBuffer() const override { return false; }
     virtual bool IsMoving() const { return _isMoving; }
-    virtual bool IsPlayer() const { return false; }
+    bool IsPlayer() const override { return false; }
 
     virtual void Initialize();
     virtual void Dispose();
@@ -91,8 +96,9 @@ public:
         if (!IsPlayer()) Move();
     }
 
-    void Upgrade();
-    void Downgrade();
+    bool CanCollect() const override { return _state == CharState::Moving; }
+    void Upgrade() override;
+    void Downgrade() override;
     void ResetUpgrades();
 
     void OnDestroy() override;

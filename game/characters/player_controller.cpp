@@ -1,5 +1,5 @@
 #include "game/characters/player_controller.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 
 #include <algorithm>
 #include <cmath>

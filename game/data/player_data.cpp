@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/core/process_state.h"
 #include "game/data/stat_keys.h"
 #include "plugins/stats/player_stats.h"
 #include "plugins/stats/types/typed_stats.h"
@@ -43,6 +44,15 @@ PlayerData::StatTable& PlayerData::TmpStats() {
     static StatTable stats;
     return stats;
 }
+
+namespace {
+// The tables keep their addresses, which the stat stores hold; only their contents start again.
+void ResetTables() {
+    PlayerData::Stats() = PlayerData::DefaultStats();
+    PlayerData::TmpStats() = {};
+}
+const bool kRegistered = engine::ProcessState::Register(&ResetTables);
+}  // namespace
 
 bool PlayerData::Vibration() const {
     return PlayerStats::Get<bool>(StatKeys::Vibration);

@@ -15,7 +15,7 @@
 #include "framework/navigation/nav.h"
 #include "framework/navigation/panel_manager.h"
 #include "game/data/player_data.h"
-#include "game/flow/game_content_types.h"
+#include "game/ui/game_content_types.h"
 #include "game/ui/game_over_panel.h"
 #include "plugins/stats/player_stats.h"
 

@@ -2,7 +2,7 @@
 // Short vibrations for the player's jump, a squash she is part of, an elimination and the credited
 // coins, sent through the engine's haptics seam while the stored "Vibration" stat is on.
 #include "engine/scene/component.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 
 namespace Game::Scripts::Feedback {
 

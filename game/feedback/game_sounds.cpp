@@ -6,11 +6,11 @@
 #include "engine/resources/resources.h"
 #include "framework/navigation/nav.h"
 #include "framework/navigation/popup_manager.h"
+#include "game/characters/match_controller.h"
 #include "game/data/player_data.h"
 #include "game/data/stat_keys.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/in_game_controller.h"
-#include "game/flow/match_controller.h"
 #include "game/input/input_controller.h"
 #include "plugins/stats/player_stats.h"
 

@@ -7,7 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/scene/component.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 
 namespace KestroNavigation {
 class PopupManager;

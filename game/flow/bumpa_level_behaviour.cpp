@@ -4,7 +4,7 @@
 #include "engine/tween/tween_manager.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/core/process_state.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
@@ -12,8 +13,8 @@
 #include "framework/utils/readiness_gate.h"
 #include "game/data/player_data.h"
 #include "game/flow/crossfade_behaviour.h"
-#include "game/flow/game_content_types.h"
 #include "game/flow/in_game_controller.h"
+#include "game/ui/game_content_types.h"
 #include "plugins/stats/player_stats.h"
 
 namespace Game::Scripts::Controllers {
@@ -21,6 +22,16 @@ namespace Game::Scripts::Controllers {
 using Behaviours::CrossfadeBehaviour;
 using KestroNavigation::Nav;
 using Models::PlayerData;
+
+namespace {
+// Nobody hears the flag fall: the listeners of the last run go first.
+void ResetGameControllerState() {
+    GameController::InsufficientFundOccured.Clear();
+    GameController::Initialized.Clear();
+    GameController::SetIsInitialized(false);
+}
+const bool kRegistered = engine::ProcessState::Register(&ResetGameControllerState);
+}  // namespace
 using Plugins::OrvStats::PlayerStats;
 
 void GameController::SetIsInitialized(bool value) {

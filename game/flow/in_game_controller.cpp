@@ -15,9 +15,9 @@
 #include "game/characters/character_spawner.h"
 #include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
-#include "game/flow/game_content_types.h"
 #include "game/flow/level_behaviour.h"
 #include "game/input/tutorial_controller.h"
+#include "game/ui/game_content_types.h"
 #include "game/ui/game_over_panel.h"
 
 namespace Game::Scripts::Controllers {
@@ -27,6 +27,10 @@ using KestroNavigation::Nav;
 
 namespace {
 const bool g_resetRegistered = engine::ProcessState::Register(&InGameController::ResetState);
+const bool kEventsRegistered = engine::ProcessState::Register(+[] {
+    InGameController::GameStarted.Clear();
+    InGameController::GameEnded.Clear();
+});
 }  // namespace
 
 bool InGameController::SetLevelOverride(std::string name) {

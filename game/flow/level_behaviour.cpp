@@ -1,5 +1,6 @@
 #include "game/flow/level_behaviour.h"
 
+#include "engine/core/process_state.h"
 #include "engine/scene/game_object.h"
 #include "framework/routines/coroutine_controller.h"
 #include "game/flow/render_settings.h"
@@ -10,6 +11,13 @@ namespace Game::Scripts::Behaviours {
 
 using Game::Scripts::Controllers::TutorialController;
 using Game::Scripts::Controllers::TutorialType;
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] {
+    LevelBehaviour::Started.Clear();
+    LevelBehaviour::Completed.Clear();
+});
+}  // namespace
 
 void LevelBehaviour::Initialize(Action onInitialized) {
     Started.Raise();

@@ -1,9 +1,19 @@
 #include "game/input/camera_controller.h"
 
+#include "engine/core/process_state.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace Game::Scripts::Controllers {
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] {
+    CameraController::_changeCameraType.Clear();
+    CameraController::_changeCameraTypeandTarget.Clear();
+    CameraController::_changeCameraTypeTargetAction.Clear();
+    CameraController::_changeCameraTypeAction.Clear();
+});
+}  // namespace
 
 engine::Camera* CameraController::MainCamera() {
     if (!_camera) _camera = engine::Camera::main();

@@ -1,5 +1,6 @@
 #include "game/input/input_controller.h"
 
+#include "engine/core/process_state.h"
 #include "engine/platform/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -11,6 +12,10 @@ namespace Game::Scripts::Controllers {
 using engine::Vector2;
 using engine::Vector3;
 using KestroCoroutine::CoroutineController;
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(&InputController::ResetStatics);
+}  // namespace
 
 void InputController::ResetStatics() {
     IsPressed = false;

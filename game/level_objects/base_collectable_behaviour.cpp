@@ -2,13 +2,9 @@
 
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
-#include "game/characters/character_controller.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 
 namespace Game::Scripts::LevelObjects {
-
-using Characters::CharacterController;
-using Characters::CharState;
 
 void BaseCollectableBehaviour::Configure(engine::Archive& a) {
     a.Field("Amount", Amount).Field("Destructable", Destructable).Field("IsBuffer", IsBuffer);
@@ -19,8 +15,8 @@ void BaseCollectableBehaviour::OnTriggerEnter(engine::Collider& other) {
 }
 
 bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
-    CharacterController* character = other.GetComponent<CharacterController>();
-    if (!character || character->State() != CharState::Moving) return false;
+    Collector* character = other.GetComponent<Collector>();
+    if (!character || !character->CanCollect()) return false;
     OnCollected();
     Collected.Raise(this);
     Feedback::GameMoments::Raise(IsBuffer ? Feedback::Moment::AteFastFood : Feedback::Moment::AteVegetable,
@@ -31,7 +27,7 @@ bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
     return true;
 }
 
-void BaseCollectableBehaviour::ReshapeButt(CharacterController& character) {
+void BaseCollectableBehaviour::ReshapeButt(Collector& character) {
     if (IsBuffer)
         character.Upgrade();
     else

@@ -3,12 +3,10 @@
 // walls) by one level; food vanishes, obstacles stay and act again at the next touch.
 #include "engine/scene/archive.h"
 #include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/collector.h"
 
 namespace engine {
 class GameObject;
-}
-namespace Game::Scripts::Characters {
-class CharacterController;
 }
 
 namespace Game::Scripts::LevelObjects {
@@ -39,7 +37,7 @@ protected:
     virtual void OnCollected() = 0;
 
 private:
-    void ReshapeButt(Characters::CharacterController& character);
+    void ReshapeButt(Collector& character);
 };
 
 }  // namespace Game::Scripts::LevelObjects

@@ -6,8 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
-#include "game/characters/character_controller.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 #include "game/level_objects/spawn_controller.h"
 
 namespace Game::Scripts::LevelObjects {
@@ -78,8 +77,7 @@ void BaseSquishableBehaviour::OnJumpComplete(IJumpTarget* jumper, Action onCompl
     if (engine::Transform* seat = _sittingPoint.Get()) jumper->transform().SetParent(seat, true);
     engine::DoKill(jumper->transform(), false);
     int jumperLevel = jumper->Level();
-    auto* character = dynamic_cast<Characters::CharacterController*>(jumper);
-    bool byPlayer = character && character->IsPlayer();
+    bool byPlayer = jumper->IsPlayer();
     Feedback::GameMoments::Raise(Feedback::Moment::Squashed, {byPlayer});
     engine::Ref<engine::Component> self(this);
     Squish([self, this, jumperLevel, byPlayer, onComplete = std::move(onComplete)] {

@@ -8,8 +8,8 @@
 #include "engine/scene/archive.h"
 #include "engine/scene/transform.h"
 #include "engine/visuals/mesh_renderer.h"
-#include "game/characters/ijump_target.h"
 #include "game/level_objects/base_interactable_behaviour.h"
+#include "game/level_objects/ijump_target.h"
 
 namespace Game::Scripts::LevelObjects {
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/core/process_state.h"
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/navigation/nav.h"
@@ -10,6 +11,10 @@
 namespace Game::KestroTemplates::UI::Common::Scripts {
 
 using KestroNavigation::Nav;
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(&CommonUiController::Reset);
+}  // namespace
 
 void CommonUiController::Initialize() {
     Reset();

@@ -1,6 +1,14 @@
 #include "game/ui/confetti_behaviour.h"
+#include "engine/core/process_state.h"
 
 namespace Game::Scripts::UI {
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] {
+    ConfettiBehaviour::LaunchBegin.Clear();
+    ConfettiBehaviour::LaunchEnd.Clear();
+});
+}  // namespace
 
 void ConfettiBehaviour::OnLaunchBegin() {
     if (_confettiRoutine) StopRoutine(_confettiRoutine);

@@ -1,5 +1,4 @@
 #include "game/ui/game_over_panel.h"
-#include "game/feedback/game_moments.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
 #include "framework/routines/coroutine_controller.h"
+#include "game/data/game_moments.h"
 #include "game/data/player_data.h"
 #include "game/ui/kilo_formatter.h"
 

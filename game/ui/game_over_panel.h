@@ -15,7 +15,7 @@
 #include "engine/ui/sprite.h"
 #include "engine/ui/text.h"
 #include "framework/navigation/panel_view.h"
-#include "game/flow/game_content_types.h"
+#include "game/ui/game_content_types.h"
 #include "game/ui/league_table_element.h"
 #include "game/ui/moving_coin_animator.h"
 

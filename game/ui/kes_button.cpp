@@ -3,7 +3,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/rect_transform.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 
 namespace Game::KestroTemplates::UI::Common::Scripts {
 

@@ -3,7 +3,7 @@
 #include "engine/core/random.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/rect_transform.h"
-#include "game/feedback/game_moments.h"
+#include "game/data/game_moments.h"
 #include "game/ui/canvas_space.h"
 
 namespace Game::Scripts::UI {

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/core/process_state.h"
 #include "engine/runtime/runtime.h"
 #include "framework/routines/coroutine_controller.h"
 
 namespace Plugins::OrvObjectPool {
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(&OrvObjectPoolManager::ResetForTests);
+}  // namespace
 
 using engine::GameObject;
 using engine::Transform;

@@ -43,6 +43,28 @@ TEST(AppOptions, ParsesTheHeadlessSwitchesAndRejectsBadOnesWithCode2) {
     }
 }
 
+// The help lists its options in four groups, each opening with a command line to copy; every option is
+// in one of them.
+TEST(AppOptions, HelpGroupsTheOptionsEachWithAnExample) {
+    app::AppOptions o;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Parse({"--help"}, o), 0);
+    std::string help = testing::internal::GetCapturedStdout();
+    size_t last = 0;
+    for (const char* group : {"Playing", "Screens and pictures", "Testing and tools", "GM"}) {
+        size_t at = help.find(std::string("\n") + group + ":\n  for example: bumpa --");
+        ASSERT_NE(at, std::string::npos) << group << " in\n" << help;
+        EXPECT_GT(at, last) << group;
+        last = at;
+    }
+    EXPECT_EQ(help.find("\nOptions:"), std::string::npos) << help;
+    EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;
+    app::AppOptions summary;
+    EXPECT_EQ(Parse({"--summary", "--no-vsync"}, summary), std::nullopt);
+    EXPECT_TRUE(summary.summary);
+    EXPECT_FALSE(summary.window.vsync);
+}
+
 TEST(AppOptions, TheWindowCanStartWithTheDebugPanelOnATabAndWithTheFakeCursor) {
     app::AppOptions o;
     EXPECT_EQ(Parse({"--debug-panel", "developer", "--fake-cursor"}, o), std::nullopt);

@@ -18,11 +18,11 @@
 #include "app/game_scene_fixture.h"
 #include "app/window/sdl_audio.h"
 #include "engine/audio/audio.h"
+#include "game/bot/autoplay_bot.h"
+#include "game/characters/match_controller.h"
+#include "game/data/game_moments.h"
 #include "game/data/player_data.h"
-#include "game/feedback/game_moments.h"
 #include "game/flow/in_game_controller.h"
-#include "game/flow/match_controller.h"
-#include "game/input/autoplay_bot.h"
 
 namespace fs = std::filesystem;
 using namespace Game::Scripts;

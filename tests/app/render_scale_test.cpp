@@ -9,7 +9,6 @@ namespace {
 class RenderScaleTest : public WindowFixture {
 protected:
     void TearDown() override {
-        KestroUtils::DisplaySettings::Reset();
         Frames(1);
         WindowFixture::TearDown();
     }

@@ -71,7 +71,6 @@ TEST(ReplayRecorder, PanelOptionsAndKeysBetweenFramesArePlayedBeforeTheNextOne) 
     EXPECT_EQ(options->level, 7);
     EXPECT_EQ(options->pressed, 1);
     EXPECT_TRUE(engine::Input::GetKeyDown(engine::KeyCode::Escape));
-    engine::Input::Reset();
     std::filesystem::remove_all(dir);
 }
 

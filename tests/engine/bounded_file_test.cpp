@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/core/json_depth.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,9 +16,8 @@ namespace {
 class BoundedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "bumpa-read-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = testing_support::MakeTempDir("bumpa-read");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;

@@ -168,7 +168,6 @@ TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
 }
 
 TEST(LayerMaskTest, LayersByNameAndTheCollisionMatrix) {
-    ProjectSettings::Reset();
     EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
     EXPECT_EQ(LayerMask::NameToLayer("Barrier"), 7);
     EXPECT_EQ(LayerMask::NameToLayer("NoSuchLayer"), -1);
@@ -186,7 +185,6 @@ TEST(LayerMaskTest, LayersByNameAndTheCollisionMatrix) {
 }
 
 TEST(LayerMaskTest, ABadSettingsFileNamesTheFileAndFieldAndChangesNothing) {
-    ProjectSettings::Reset();
     auto dir = testing_support::MakeTempDir("bumpa-settings");
     ASSERT_FALSE(dir.empty());
     const std::pair<const char*, const char*> cases[] = {
@@ -208,7 +206,6 @@ TEST(LayerMaskTest, ABadSettingsFileNamesTheFileAndFieldAndChangesNothing) {
         EXPECT_EQ(LayerMask::NameToLayer("Barrier"), 7) << "the shipped settings stay";
     }
     std::filesystem::remove_all(dir);
-    ProjectSettings::Reset();
 }
 
 }  // namespace

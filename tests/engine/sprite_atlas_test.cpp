@@ -10,6 +10,7 @@
 #include "engine/resources/resources.h"
 #include "engine/ui/sprite.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using engine::SpriteAtlas;
@@ -21,10 +22,8 @@ class SpriteAtlasTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        SpriteRegistry::Clear();
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-atlas-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = testing_support::MakeTempDir("bumpa-atlas");
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "sheet");
         engine::Resources::SetAssetsDirectory(dir);
         // 4x2 pixels: the left half red, the right half blue; the bottom row half transparent.
@@ -41,7 +40,6 @@ protected:
     }
     void TearDown() override {
         engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
-        SpriteRegistry::Clear();
         RuntimeTest::TearDown();
         fs::remove_all(dir);
     }

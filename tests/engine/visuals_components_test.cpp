@@ -19,7 +19,6 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         Screen::Set(540, 960, 160);
-        Input::Reset();
     }
 };
 

@@ -19,16 +19,6 @@ using KestroAnalytics::KesGameAnalyticsConnector;
 
 class AnalyticsTest : public gmtest::GmReportingTest {
 protected:
-    void SetUp() override {
-        GmReportingTest::SetUp();
-        KesAnalyticsController::Reset();
-        KestroAnalytics::AnalyticsSdks::Reset();
-    }
-    void TearDown() override {
-        KesAnalyticsController::Reset();
-        KestroAnalytics::AnalyticsSdks::Reset();
-        GmReportingTest::TearDown();
-    }
     void AddController() {
         engine::GameObject::Create("Analytics")->AddComponent<KesAnalyticsController>();
         Step();
@@ -106,7 +96,6 @@ TEST_F(AnalyticsTest, FirstOpenAndFirstLevelCompletedGoOncePerInstallation) {
     StartServer();
     for (int launch = 0; launch < 2; ++launch) {
         if (launch) Relaunch();
-        KesAnalyticsController::Reset();
         BootClient();
         AddController();
         ASSERT_TRUE(StepUntil([] { return KestroGM::KesGm::IsInitialized(); })) << log.Dump();

@@ -8,6 +8,7 @@
 #include "engine/core/bounded_file.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using engine::LogType;
@@ -19,9 +20,8 @@ class GmSettingsFileTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "bumpa-gmcfg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = testing_support::MakeTempDir("bumpa-gmcfg");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         KesGmServerSettings::Use(std::nullopt);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/process_state.h"
 #include "engine/net/web_requests.h"
 #include "engine/prefs/preferences.h"
 #include "engine/scene/game_object.h"
@@ -40,17 +41,6 @@ using KestroUtils::NetworkReachability;
 
 using testing_support::MakeTempDir;
 
-/// Resets every static of the GM client, so each test (and each simulated launch) starts clean.
-inline void ResetClient() {
-    KestroGM::KesGmIDFAController::Reset();
-    KestroGM::KesGm::Reset();
-    KestroGM::KesGmControllerBase::Reset();
-    KestroUtils::InternetConnectionController::Reset();
-    KestroUtils::DateTimeExtensions::SetUtcNowSource({});
-    KestroGM::KesGmServerSettings::Use(std::nullopt);
-    KestroUtils::DisplaySettings::Reset();
-}
-
 class GmClientTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
@@ -58,14 +48,12 @@ protected:
         dir = MakeTempDir("bumpa-gm");
         ASSERT_FALSE(dir.empty());
         engine::Preferences::Open(dir / "prefs.db");
-        ResetClient();
         UseProbe();
         KestroLog::KesLog::IsDebugModeOn = true;
     }
     void TearDown() override {
         KestroLog::KesLog::IsDebugModeOn = false;
         runtime.reset();
-        ResetClient();
         engine::Preferences::Close();
         fs::remove_all(dir);
         RuntimeTest::TearDown();
@@ -79,10 +67,10 @@ protected:
     /// A new launch: the client's statics, runtime and preference store start again from the files.
     void Relaunch() {
         runtime.reset();
-        ResetClient();
-        engine::Preferences::Close();
+        engine::ProcessState::Reset();
         engine::Preferences::Open(dir / "prefs.db");
         UseProbe();
+        KestroLog::KesLog::IsDebugModeOn = true;
         runtime = std::make_unique<engine::Runtime>();
     }
 

@@ -1,4 +1,4 @@
-#include "game/input/autoplay_bot.h"
+#include "game/bot/autoplay_bot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "engine/resources/resources.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm_controller_base.h"
+#include "game/characters/match_controller.h"
 #include "game/data/player_data.h"
 #include "game/flow/game_controller.h"
-#include "game/flow/match_controller.h"
 #include "game/game_components.h"
 #include "support/prefs_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "engine/tween/tween_manager.h"
 #include "game/bodies/body_behaviour.h"
 #include "game/characters/character_controller.h"
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
 #include "support/configure_fields.h"
 #include "support/runtime_fixture.h"
 

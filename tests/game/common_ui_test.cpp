@@ -55,6 +55,14 @@ protected:
         GmLocalServerTest::SetUp();
         Game::Scripts::RegisterGameComponents();
         BuildUi();
+        Instrument();
+    }
+    /// A new launch keeps the test's own instruments.
+    void Relaunch() {
+        GmLocalServerTest::Relaunch();
+        Instrument();
+    }
+    void Instrument() {
         // The URL opener is a script of the test that writes down what it was asked to open.
         opened = dir / "opened.txt";
         fs::path opener = dir / "open-url";
@@ -68,7 +76,6 @@ protected:
     void TearDown() override {
         KestroAnalytics::KesAnalyticsController::EventReported.Remove(reports);
         KestroUtils::UrlOpener::SetProgram("xdg-open");
-        CommonUiController::Reset();
         GmLocalServerTest::TearDown();
     }
     /// The interface of a launch, with the controller listening (a relaunch drops both).

@@ -18,11 +18,11 @@
 #include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/navigation/nav.h"
+#include "game/characters/match_controller.h"
 #include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
-#include "game/flow/match_controller.h"
 #include "game/game_components.h"
 #include "game/input/tutorial_controller.h"
 #include "game/ui/game_over_panel.h"
@@ -44,7 +44,6 @@ protected:
         RegisterGameComponents();
         PlayerData::Stats() = PlayerData::DefaultStats();
         GameController::SetIsInitialized(false);
-        ResetClient();
         KestroUtils::InternetConnectionController::SetProbe(
             [] { return KestroUtils::NetworkReachability::ReachableViaLocalAreaNetwork; });
         serverDir = dir / "gm-server";
@@ -57,19 +56,9 @@ protected:
     }
     void TearDown() override {
         runtime.reset();
-        ResetClient();
         server.reset();
         engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         PrefsRuntimeTest::TearDown();
-    }
-    static void ResetClient() {
-        KestroAnalytics::KesAnalyticsController::Reset();
-        KestroAnalytics::AnalyticsSdks::Reset();
-        KestroGM::KesGmIDFAController::Reset();
-        KestroGM::KesGm::Reset();
-        KestroGM::KesGmControllerBase::Reset();
-        KestroUtils::InternetConnectionController::Reset();
-        KestroGM::KesGmServerSettings::Use(std::nullopt);
     }
     bool StepUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15)) {
         auto end = std::chrono::steady_clock::now() + limit;

@@ -13,7 +13,7 @@
 #include "game/data/player_data.h"
 #include "game/flow/game_controller.h"
 #include "game/game_components.h"
-#include "game/ui/currency_element.h"
+#include "game/hud/currency_element.h"
 #include "game/ui/in_game_panel.h"
 #include "game/ui/moving_coin_animator.h"
 #include "plugins/stats/player_stats.h"

@@ -22,7 +22,6 @@ class InputControllerTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        InputController::ResetStatics();
         engine::Screen::Set(540, 960, 400);
         auto* cam = engine::GameObject::Create("Main Camera");
         cam->SetTag("MainCamera");
@@ -41,7 +40,6 @@ protected:
         Listen();
     }
     void TearDown() override {
-        InputController::ResetStatics();
         engine::Screen::Set(540, 960, 96);
         RuntimeTest::TearDown();
     }

@@ -1,4 +1,4 @@
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "game/characters/character_controller.h"
 #include "game/game_components.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using Game::Scripts::Characters::CharacterController;
@@ -43,9 +44,8 @@ protected:
         Game::Scripts::RegisterGameComponents();
         engine::ComponentRegistry::Register<RecordingCharacter>();
         RecordingCharacter::calls.clear();
-        std::string tmpl = (fs::temp_directory_path() / "bumpa-match-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        dir = testing_support::MakeTempDir("bumpa-match");
+        ASSERT_FALSE(dir.empty());
         engine::Resources::SetAssetsDirectory(dir);
         fs::create_directories(dir / "T");
         for (const char* name : {"Girl", "Rival"})

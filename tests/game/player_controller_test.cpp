@@ -28,7 +28,6 @@ class PlayerControllerTest : public CharacterTest {
 protected:
     void SetUp() override {
         CharacterTest::SetUp();
-        InputController::ResetStatics();
         // The stick on a canvas without scaling: its ring is 200 pixels across.
         auto* canvas = GameObject::Create("Canvas");
         canvas->AddComponent<engine::Canvas>();
@@ -47,10 +46,6 @@ protected:
         player = MakePlayer({0, 0, 0});
         MatchController::MatchStarted.Raise();
         Step();
-    }
-    void TearDown() override {
-        InputController::ResetStatics();
-        CharacterTest::TearDown();
     }
     PlayerController* MakePlayer(Vector3 at) {
         GameObject* detectorObject = GameObject::Create("Detector");

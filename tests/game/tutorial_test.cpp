@@ -16,7 +16,6 @@ class TutorialTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        InputController::ResetStatics();
         engine::GameObject::Create("Input")->AddComponent<InputController>();
         controller = engine::GameObject::Create("Tutorials")->AddComponent<TutorialController>();
         tap = MakeHint<TapTutorial>("Tap");
@@ -24,10 +23,6 @@ protected:
         controller->Tutorials()[TutorialType::Tap] = tap;
         controller->Tutorials()[TutorialType::Drag] = drag;
         Step();
-    }
-    void TearDown() override {
-        InputController::ResetStatics();
-        RuntimeTest::TearDown();
     }
     template <class T>
     T* MakeHint(const char* name) {

@@ -23,14 +23,9 @@ class PoolTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
-        Pool::ResetForTests();
         original = GameObject::Create("Puff");
         original->AddComponent<Marker>()->value = 7;
         parent = GameObject::Create("Parent");
-    }
-    void TearDown() override {
-        Pool::ResetForTests();
-        RuntimeTest::TearDown();
     }
     GameObject* original = nullptr;
     GameObject* parent = nullptr;

@@ -5,9 +5,11 @@
 #include "support/bin_dir.h"
 
 namespace {
-// Tests share one process in any order (--gtest_shuffle): each starts from a fresh process state.
+// Tests share one process in any order (--gtest_shuffle): each starts from a fresh process state, and
+// leaves one behind, so nothing of a test outlives it into the next or into the exit.
 class FreshProcessState : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { engine::ProcessState::Reset(); }
+    void OnTestEnd(const testing::TestInfo&) override { engine::ProcessState::Reset(); }
 };
 }  // namespace
 

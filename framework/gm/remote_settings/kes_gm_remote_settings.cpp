@@ -1,5 +1,6 @@
 #include "framework/gm/remote_settings/kes_gm_remote_settings.h"
 
+#include "engine/core/process_state.h"
 #include "engine/prefs/preferences.h"
 
 namespace KestroGM::RemoteSettings {
@@ -9,6 +10,7 @@ Json& SettingsMap() {
     static Json settings = Json::object();
     return settings;
 }
+const bool kRegistered = engine::ProcessState::Register(&KesGmRemoteSettings::ClearSettings);
 }  // namespace
 
 const Json& KesGmRemoteSettings::Settings() {

@@ -1,4 +1,4 @@
-#include "game/input/autoplay_bot.h"
+#include "game/bot/autoplay_bot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/navigation/nav.h"
+#include "game/characters/match_controller.h"
 #include "game/characters/player_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/in_game_controller.h"
-#include "game/flow/match_controller.h"
 #include "game/level_objects/base_collectable_behaviour.h"
 #include "game/level_objects/base_squishable_behaviour.h"
 #include "game/level_objects/spawn_controller.h"

@@ -1,4 +1,4 @@
-#include "game/ui/floating_text_behaviour.h"
+#include "game/hud/floating_text_behaviour.h"
 
 #include "engine/platform/input.h"
 #include "engine/runtime/runtime.h"

@@ -1,4 +1,4 @@
-#include "game/ui/currency_element.h"
+#include "game/hud/currency_element.h"
 
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"

@@ -1,8 +1,9 @@
-#include "game/flow/match_controller.h"
+#include "game/characters/match_controller.h"
 
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/runtime/runtime.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_spawner.h"
@@ -12,6 +13,13 @@
 namespace Game::Scripts::Controllers {
 
 using Characters::CharacterController;
+
+namespace {
+const bool kRegistered = engine::ProcessState::Register(+[] {
+    MatchController::MatchStarted.Clear();
+    MatchController::MatchEnded.Clear();
+});
+}  // namespace
 
 void MatchController::Configure(engine::Archive& a) {
     a.Field("_spawner", _spawner);
