@@ -12,6 +12,7 @@
 #include "app/build_version.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/temp_dir.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/prefs/preferences.h"
@@ -133,11 +134,10 @@ std::optional<int> ReplaySession::Prepare(AppOptions& options) {
         options.window.width = w;
         options.window.height = hgt;
         if (options.dataDir.empty()) {
-            std::string pattern = (std::filesystem::temp_directory_path() / "bumpa-replay-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                return Refuse("cannot make a temporary data folder for the replay");
-            tempDir_ = pattern;
-            options.dataDir = pattern;
+            std::filesystem::path dir = engine::MakeTempDir("bumpa-replay");
+            if (dir.empty()) return Refuse("cannot make a temporary data folder for the replay");
+            tempDir_ = dir;
+            options.dataDir = dir.string();
         }
         replayPath_ = options.replayFile;
         player_ = std::make_unique<ReplayPlayer>(std::move(replay));

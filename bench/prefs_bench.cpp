@@ -8,18 +8,18 @@
 
 #include "alloc_counter.h"
 #include "engine/core/log.h"
+#include "engine/core/temp_dir.h"
 #include "engine/prefs/preference_store.h"
 
 namespace {
 
 void BM_PrefsSave(benchmark::State& state) {
     const int changed = static_cast<int>(state.range(0));
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bumpa-prefs-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
+    std::filesystem::path dir = engine::MakeTempDir("bumpa-prefs-bench");
+    if (dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    std::filesystem::path dir = tmpl;
     {
         engine::PreferenceStore store(dir / "prefs.db");
         std::vector<std::string> keys;

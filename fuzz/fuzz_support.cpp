@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/core/temp_dir.h"
+
 namespace fuzzing {
 
 namespace {
@@ -15,8 +17,8 @@ std::vector<std::filesystem::path>& Folders() {
 }  // namespace
 
 std::filesystem::path ScratchFolder(const char* name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) std::abort();
+    std::filesystem::path pattern = engine::MakeTempDir(name);
+    if (pattern.empty()) std::abort();
     if (Folders().empty())
         std::atexit([] {
             std::error_code ignored;

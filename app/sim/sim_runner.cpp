@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/sim/progress_bar.h"
+#include "engine/core/temp_dir.h"
 
 namespace app::sim {
 
@@ -38,11 +39,9 @@ std::string LastOutput(const ChildOutcome& outcome) {
 
 // A fresh folder for one run's store; removed when the run has been judged.
 std::optional<std::string> MakeDataDir(const std::string& root) {
-    std::filesystem::path base =
-        root.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(root);
-    std::string pattern = (base / "bumpa-sim-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return std::nullopt;
-    return pattern;
+    std::filesystem::path dir = engine::MakeTempDir("bumpa-sim", root);
+    if (dir.empty()) return std::nullopt;
+    return dir.string();
 }
 
 }  // namespace

@@ -1,19 +1,14 @@
 #pragma once
 // The window's debug panel, drawn with Dear ImGui in a context of its own over the game (F1 or a
-// three-finger tap opens and closes it). Tab "Options" lists the options registered with the debug panel
-// service in their order: read-only texts, number fields and buttons; a button that clears stored data
-// asks first. Tab "Developer": update and render frame times, the debug view switch, the fake cursor, the
-// sound, music and vibration switches, the scene's objects with their components, the log with a level
-// filter, and "Save bug report" (the session's replay, log and state into the data folder). Pointer and key
-// input that lands on the panel is taken by it and never reaches the game.
-#include <map>
-#include <memory>
+// three-finger tap opens and closes it), with the tabs "Options" and "Developer" (their own files). Pointer
+// and key input that lands on the panel is taken by it and never reaches the game.
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/window/log_history.h"
+#include "app/window/debug_developer_tab.h"
+#include "app/window/debug_options_tab.h"
 #include "app/window/three_finger_tap.h"
 #include "engine/ui/rect_transform.h"
 
@@ -22,7 +17,6 @@ struct ImGuiContext;
 struct ImFont;
 
 namespace engine {
-class GameObject;
 class Scene;
 }  // namespace engine
 
@@ -60,25 +54,22 @@ public:
                 float dt);
 
     /// Where an option's control was drawn in the last frame (drawable pixels, origin top-left).
-    std::optional<engine::Rect> OptionRect(const std::string& name) const;
+    std::optional<engine::Rect> OptionRect(const std::string& name) const {
+        return options_.OptionRect(name);
+    }
     /// The question waiting for an answer ("Clear all stored data?"), empty when none.
-    const std::string& PendingQuestion() const { return question_; }
+    const std::string& PendingQuestion() const { return options_.PendingQuestion(); }
     /// The question's buttons as drawn in the last frame.
-    std::optional<engine::Rect> AnswerRect(bool yes) const { return yes ? yesRect_ : noRect_; }
-    LogHistory& Log() { return log_; }
+    std::optional<engine::Rect> AnswerRect(bool yes) const { return options_.AnswerRect(yes); }
+    LogHistory& Log() { return developer_.Log(); }
 
     /// Shows or hides the scene's fake cursor; false when the scene has none.
-    static bool ShowFakeCursor(engine::Scene& scene, bool show);
+    static bool ShowFakeCursor(engine::Scene& scene, bool show) {
+        return DebugDeveloperTab::ShowFakeCursor(scene, show);
+    }
 
 private:
-    void DrawOptions();
-    void DrawQuestion();
-    void DrawDeveloper(engine::Scene& scene, const FrameStats& stats, DebugView& debugView);
-    void DrawFrameTimes(const FrameStats& stats);
-    /// The stored sound, music and vibration switches.
-    void DrawSettingSwitches();
-    void DrawObject(engine::GameObject& object);
-    void DrawLog();
+    /// Keeps where the panel's windows are and whether a modal is up, for the next frame's input.
     void RecordWindows();
     bool Takes(float x, float y) const;
     void ReleaseInput();
@@ -98,14 +89,9 @@ private:
 
     std::vector<engine::Rect> windows_;
     bool modalOpen_ = false;
-    std::map<std::string, engine::Rect> optionRects_;
-    std::string question_, questionOption_;
-    bool askNow_ = false;
-    std::optional<engine::Rect> yesRect_, noRect_;
 
-    LogHistory log_;
-    int logFilter_ = 0;
-    std::string bugReportNote_;
+    DebugOptionsTab options_;
+    DebugDeveloperTab developer_;
 };
 
 }  // namespace bumpa::window

@@ -20,7 +20,6 @@
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/resources/resources.h"
-#include "engine/ui/event_system.h"
 #include "framework/gm/display_settings.h"
 
 namespace bumpa::window {
@@ -161,8 +160,7 @@ void WindowApp::ResetRuntime() {
     DropRuntime();
     engine::Input::Reset();
     engine::Input::SetHasKeyboard(true);
-    mouseDown_ = false;
-    fingers_.clear();
+    input_.Reset();
     fakeCursorShown_ = false;
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->FrameBegan.Add([] { engine::Input::BeginFrame(); });
@@ -174,25 +172,24 @@ void WindowApp::ResetRuntime() {
 }
 
 void WindowApp::UpdateScreen() {
-    SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    WindowSize size;
+    SDL_GL_GetDrawableSize(window_, &size.drawableWidth, &size.drawableHeight);
+    SDL_GetWindowSize(window_, &size.windowWidth, &size.windowHeight);
+    input_.SetSize(size);
+    drawableW_ = size.drawableWidth;
+    drawableH_ = size.drawableHeight;
     float ddpi = 0;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0) ddpi = 96;
-    float ratio = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
-    engine::Screen::Set(drawableW_, drawableH_, ddpi * ratio);
+    engine::Screen::Set(drawableW_, drawableH_, ddpi * size.PixelsPerPointX());
 }
 
 engine::Vector2 WindowApp::WindowToScreen(float x, float y) const {
-    float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
-    float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
-    return {x * sx, float(drawableH_) - y * sy};
+    return input_.Size().ToScreen(x, y);
 }
 
 engine::Vector2 WindowApp::ScreenToWindow(engine::Vector2 s) const {
-    float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
-    float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
-    return {s.x / sx, (float(drawableH_) - s.y) / sy};
+    return input_.Size().ToWindow(s);
 }
 
 void WindowApp::Handle(const SDL_Event& e) {
@@ -200,138 +197,44 @@ void WindowApp::Handle(const SDL_Event& e) {
         if (!e.key.repeat && panel_) panel_->Toggle();
         return;
     }
-    float sx = windowW_ > 0 ? float(drawableW_) / float(windowW_) : 1.0f;
-    float sy = windowH_ > 0 ? float(drawableH_) / float(windowH_) : 1.0f;
-    if (panel_ && panel_->Consume(e, sx, sy, drawableW_, drawableH_)) return;
-    engine::EventSystem* es = engine::EventSystem::current();
-    if (ignoreUserInput_) {
-        bool windowOnly = e.type == SDL_QUIT ||
-                          (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_CLOSE ||
-                                                         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) ||
-                          (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3);
-        if (!windowOnly) return;
-    }
-    switch (e.type) {
-        case SDL_QUIT:
+    const WindowSize& size = input_.Size();
+    if (panel_ && panel_->Consume(e, size.PixelsPerPointX(), size.PixelsPerPointY(), drawableW_, drawableH_))
+        return;
+    if (ignoreUserInput_ && !KeptWhileInputIgnored(e)) return;
+    HandleWindowEvent(e);
+    input_.Handle(e);
+}
+
+bool WindowApp::KeptWhileInputIgnored(const SDL_Event& e) {
+    return e.type == SDL_QUIT ||
+           (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_CLOSE || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) ||
+           (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3);
+}
+
+void WindowApp::HandleWindowEvent(const SDL_Event& e) {
+    if (e.type == SDL_QUIT) quit_ = true;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat && debug_) debug_->Toggle();
+    if (e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
             quit_ = true;
             break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    quit_ = true;
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    runtime_->SetFocused(true);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    runtime_->SetFocused(false);
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    runtime_->SetPaused(true);
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                    if (runtime_->Paused()) runtime_->SetPaused(false);
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    UpdateScreen();
-                    break;
-                default:
-                    break;
-            }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            runtime_->SetFocused(true);
             break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-                engine::Vector2 p = WindowToScreen(float(e.button.x), float(e.button.y));
-                mouseDown_ = true;
-                engine::Input::SetMousePosition(p);
-                if (es) es->PointerDown(engine::kMousePointerId, p);
-            }
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            runtime_->SetFocused(false);
             break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) {
-                engine::Vector2 p = WindowToScreen(float(e.motion.x), float(e.motion.y));
-                engine::Input::SetMousePosition(p);
-                if (mouseDown_ && es) es->PointerMove(engine::kMousePointerId, p);
-            }
+        case SDL_WINDOWEVENT_MINIMIZED:
+            runtime_->SetPaused(true);
             break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && mouseDown_) {
-                engine::Vector2 p = WindowToScreen(float(e.button.x), float(e.button.y));
-                mouseDown_ = false;
-                if (es) es->PointerUp(engine::kMousePointerId, p);
-            }
+        case SDL_WINDOWEVENT_RESTORED:
+            if (runtime_->Paused()) runtime_->SetPaused(false);
             break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            // Touch coordinates are fractions of the window; pointer ids are the lowest free index.
-            engine::Vector2 p{e.tfinger.x * float(drawableW_), (1.0f - e.tfinger.y) * float(drawableH_)};
-            int64_t fid = int64_t(e.tfinger.fingerId);
-            int index = -1;
-            for (size_t i = 0; i < fingers_.size(); ++i)
-                if (fingers_[i] == fid) index = int(i);
-            if (e.type == SDL_FINGERDOWN && index < 0) {
-                for (size_t i = 0; i < fingers_.size() && index < 0; ++i)
-                    if (fingers_[i] == -1) fingers_[i] = fid, index = int(i);
-                if (index < 0) fingers_.push_back(fid), index = int(fingers_.size()) - 1;
-            }
-            if (index < 0) break;
-            engine::Input::SetMousePosition(p);
-            if (es) {
-                if (e.type == SDL_FINGERDOWN) es->PointerDown(index, p);
-                if (e.type == SDL_FINGERMOTION) es->PointerMove(index, p);
-                if (e.type == SDL_FINGERUP) es->PointerUp(index, p);
-            }
-            if (e.type == SDL_FINGERUP) fingers_[size_t(index)] = -1;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateScreen();
             break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            if (e.key.repeat) break;
-            std::optional<engine::KeyCode> key;
-            switch (e.key.keysym.sym) {
-                case SDLK_ESCAPE:
-                case SDLK_AC_BACK:
-                    key = engine::KeyCode::Escape;
-                    break;
-                case SDLK_SPACE:
-                    key = engine::KeyCode::Space;
-                    break;
-                case SDLK_RETURN:
-                    key = engine::KeyCode::Return;
-                    break;
-                case SDLK_KP_PLUS:
-                    key = engine::KeyCode::KeypadPlus;
-                    break;
-                case SDLK_KP_MINUS:
-                    key = engine::KeyCode::KeypadMinus;
-                    break;
-                case SDLK_BACKQUOTE:
-                    key = engine::KeyCode::Backquote;
-                    break;
-                case SDLK_F3:
-                    if (e.type == SDL_KEYDOWN && debug_) debug_->Toggle();
-                    break;
-                case SDLK_LEFT:
-                    key = engine::KeyCode::Left;
-                    break;
-                case SDLK_RIGHT:
-                    key = engine::KeyCode::Right;
-                    break;
-                case SDLK_UP:
-                    key = engine::KeyCode::Up;
-                    break;
-                case SDLK_DOWN:
-                    key = engine::KeyCode::Down;
-                    break;
-                default:
-                    if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z)
-                        key = engine::KeyCode(int(engine::KeyCode::A) + (e.key.keysym.sym - SDLK_a));
-                    break;
-            }
-            if (key) (e.type == SDL_KEYDOWN ? engine::Input::QueueKeyDown : engine::Input::QueueKeyUp)(*key);
-            break;
-        }
         default:
             break;
     }

@@ -10,6 +10,7 @@
 
 #include "app/frame_hooks.h"
 #include "app/window/frame_stats.h"
+#include "app/window/sdl_input.h"
 #include "app/window/window_options.h"
 #include "engine/runtime/runtime.h"
 
@@ -87,7 +88,12 @@ public:
 
 private:
     void PumpEvents();
+    /// One window event: F1 and the debug panel first, then the window's own events and the game's input.
     void Handle(const SDL_Event& e);
+    /// Quit, close, resize and F3, which still work while the user's input is ignored.
+    static bool KeptWhileInputIgnored(const SDL_Event& e);
+    /// Quit and close, focus, minimising and restoring, resizing, and F3 for the debug view.
+    void HandleWindowEvent(const SDL_Event& e);
     void UpdateScreen();
     void Shutdown();
     /// Makes the display requests of the game (resolution, target frame rate, vertical sync) reach this
@@ -101,10 +107,9 @@ private:
     void* gl_ = nullptr;
     bool sdlStarted_ = false;
     bool quit_ = false;
-    bool mouseDown_ = false;
     bool ignoreUserInput_ = false;
-    int drawableW_ = 0, drawableH_ = 0, windowW_ = 0, windowH_ = 0;
-    std::vector<int64_t> fingers_;  // SDL finger ids by pointer index
+    int drawableW_ = 0, drawableH_ = 0;
+    SdlInput input_;
     std::unique_ptr<engine::Runtime> runtime_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<SkinnedRenderer> skinned_;

@@ -39,12 +39,7 @@ OverlayView* OverlayManager::GetOverlayView(const std::string& contentType) {
 }
 
 void OverlayManager::CloseButtonClicked() {
-    OverlayView* overlay = ActiveOverlayView();
-    if (!overlay) {
-        Log.Error("ActivePopupView is NULL!");
-        return;
-    }
-    overlay->CloseButtonClicked();
+    Models::ClosableView::PassClick(ActiveOverlayView(), Log);
 }
 
 void OverlayManager::Close() {

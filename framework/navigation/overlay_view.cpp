@@ -35,8 +35,7 @@ void OverlayView::Close() {
     });
 }
 
-void OverlayView::CloseButtonClicked() {
-    if (!CloseButtonHolder::IsUsable(CloseButton)) return;
+void OverlayView::CloseThroughManager() {
     if (OverlayManager* overlay = Nav::Overlay()) overlay->Close();
 }
 

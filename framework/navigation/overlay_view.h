@@ -2,14 +2,12 @@
 // An overlay: one layer above everything. It scales in (0.3 → 1 over 0.3 s) and out (→ 0.3 over 0.2 s)
 // unless its parameters switch the animation off.
 #include <memory>
-#include <vector>
 
-#include "framework/navigation/close_button_holder.h"
-#include "framework/navigation/content_base.h"
+#include "framework/navigation/closable_view.h"
 
 namespace KestroNavigation::Models {
 
-class OverlayView : public ContentBase {
+class OverlayView : public ClosableView {
 public:
     BUMPA_COMPONENT(OverlayView)
 
@@ -17,8 +15,6 @@ public:
     static constexpr float OpeningAnimationTime = 0.3f;
     static constexpr float ClosingAnimationTime = 0.2f;
 
-    /// May be absent.
-    engine::Ref<NavigationButton> CloseButton;
     std::shared_ptr<Models::OverlayParams> OverlayParams;
 
     void OpenOverlay(const std::shared_ptr<Models::OverlayParams>& params);
@@ -27,22 +23,10 @@ public:
     using ContentBase::Open;
     /// The overlay's own opening step (the base open); a game overlay overrides it.
     virtual void Open(const std::shared_ptr<Models::OverlayParams>& params) { ContentBase::Open(params); }
-    virtual void CloseButtonClicked();
-    virtual void SetCloseButtonVisibility(bool willBeOpened) {
-        CloseButtonHolder::SetVisibility(CloseButton, _closeButtonElements, willBeOpened, this,
-                                         &OverlayView::CloseButtonClicked);
-    }
     void Close() override;
 
-    void Configure(engine::Archive& a) override {
-        ContentBase::Configure(a);
-        a.Field("CloseButton", CloseButton).Field("_closeButtonElements", _closeButtonElements);
-    }
-
-protected:
-    std::vector<engine::Ref<engine::GameObject>> _closeButtonElements;
-
 private:
+    void CloseThroughManager() override;
     bool Animated() const { return OverlayParams && OverlayParams->AnimationEnabled; }
 };
 

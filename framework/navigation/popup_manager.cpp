@@ -235,12 +235,7 @@ void PopupManager::CloseNow() {
 }
 
 void PopupManager::CloseButtonClicked() {
-    PopupView* popup = ActivePopupView();
-    if (!popup) {
-        Log.Error("ActivePopupView is NULL!");
-        return;
-    }
-    popup->CloseButtonClicked();
+    Models::ClosableView::PassClick(ActivePopupView(), Log);
 }
 
 PopupView* PopupManager::GetPopupView(const std::string& contentType) {

@@ -29,8 +29,7 @@ void PopupView::ClosePopupNow() {
     OnClosed();
 }
 
-void PopupView::CloseButtonClicked() {
-    if (!CloseButtonHolder::IsUsable(CloseButton)) return;
+void PopupView::CloseThroughManager() {
     if (PopupManager* popup = Nav::Popup()) popup->Close();
 }
 

@@ -3,27 +3,18 @@
 // its close button shows only while it is fully open.
 #include <any>
 #include <memory>
-#include <vector>
 
-#include "framework/navigation/close_button_holder.h"
-#include "framework/navigation/content_base.h"
+#include "framework/navigation/closable_view.h"
 
 namespace KestroNavigation::Models {
 
-class PopupView : public ContentBase {
+class PopupView : public ClosableView {
 public:
     static constexpr float ClosedScale = 0.3f;
     static constexpr float OpeningAnimationTime = 0.3f;
     static constexpr float ClosingAnimationTime = 0.2f;
 
-    /// May be absent.
-    engine::Ref<NavigationButton> CloseButton;
-
     void CleanCloseCallback() { CloseCallback = nullptr; }
-    void SetCloseButtonVisibility(bool willBeOpened) {
-        CloseButtonHolder::SetVisibility(CloseButton, _closeButtonElements, willBeOpened, this,
-                                         &PopupView::CloseButtonClicked);
-    }
 
     /// Opens, hides the close button and plays the opening animation; false when the popup refuses.
     virtual bool OpenPopup(const std::shared_ptr<PopupParams>& params);
@@ -36,19 +27,13 @@ public:
     virtual void ClosePopup() { Close(); }
     /// Closes without animation: Closed is reported within the call.
     virtual void ClosePopupNow();
-    virtual void CloseButtonClicked();
     virtual void OpeningAnimation();
     virtual void ClosingAnimation();
     /// Hides the close button and plays the closing animation, which deactivates and reports Closed.
     void Close() override;
 
-    void Configure(engine::Archive& a) override {
-        ContentBase::Configure(a);
-        a.Field("CloseButton", CloseButton).Field("_closeButtonElements", _closeButtonElements);
-    }
-
-protected:
-    std::vector<engine::Ref<engine::GameObject>> _closeButtonElements;
+private:
+    void CloseThroughManager() override;
 };
 
 }  // namespace KestroNavigation::Models

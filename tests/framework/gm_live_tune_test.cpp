@@ -70,8 +70,7 @@ protected:
     }
     /// Frames of `dt` until `done`, at most 2000.
     void StepWith(float dt, const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) Step(1, dt);
-        ASSERT_TRUE(done()) << log.Dump();
+        ASSERT_TRUE(StepUntil(done, {.dt = dt})) << log.Dump();
     }
     void QuickTuneAt(float dt) {
         Handshake();
@@ -266,7 +265,7 @@ TEST_F(GmLiveTuneServerTest, TheServersSettingIsAppliedAndTheFinalOneIsReported)
 
     auto snapshot = [&] {
         tune.TakeSnapshot(1);
-        for (int i = 0; i < 200 && !tune.IsWaitingForApplyResult(); ++i) Step(1, k64Fps);
+        StepUntil([&] { return tune.IsWaitingForApplyResult(); }, {.frames = 200, .dt = k64Fps});
         tune.ApplyResult();
     };
     snapshot();

@@ -45,6 +45,7 @@ class GmClientTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
+        stepBudget = Loopback(std::chrono::seconds(8));
         dir = MakeTempDir("bumpa-gm");
         ASSERT_FALSE(dir.empty());
         engine::Preferences::Open(dir / "prefs.db");
@@ -72,19 +73,6 @@ protected:
         UseProbe();
         KestroLog::KesLog::IsDebugModeOn = true;
         runtime = std::make_unique<engine::Runtime>();
-    }
-
-    /// Steps 1/60 s frames until `done` holds, with short real sleeps so loopback peers can answer; gives up
-    /// after `limit` of wall-clock time.
-    bool StepUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::seconds(8)) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     /// Settings for a tracker at `url`, trusting `caFile`.

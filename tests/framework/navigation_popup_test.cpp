@@ -123,6 +123,28 @@ TEST_F(PopupQueueTest, StackedEntriesOpenBeforeQueuedOnesEachAfterThePreviousClo
     EXPECT_TRUE(popups->IsQueueStackEmpty());
 }
 
+TEST_F(PopupQueueTest, TheCloseButtonClosesTheShownPopupOnlyOnceItHasGrown) {
+    PopupView* a = popups->GetPopupView("A");
+    TestButton* close = AddCloseButton(a);
+    popups->CloseButtonClicked();
+    EXPECT_TRUE(Logged(LogType::Error, "ActivePopupView is NULL!"));
+
+    popups->Register("A");
+    Step(2);
+    ASSERT_EQ(Active(), "A");
+    EXPECT_FALSE(close->gameObject().ActiveSelf()) << "no close button while it grows";
+    popups->CloseButtonClicked();
+    StepSeconds(0.5);
+    EXPECT_EQ(popups->ActiveView.Get(), a) << "a hidden close button closes nothing";
+
+    ASSERT_TRUE(close->gameObject().ActiveSelf());
+    close->Click();
+    EXPECT_FALSE(close->gameObject().ActiveSelf());
+    StepSeconds(0.5);
+    EXPECT_EQ(popups->ActiveView.Get(), nullptr);
+    EXPECT_FALSE(a->gameObject().ActiveSelf());
+}
+
 TEST_F(PopupQueueTest, AHeldBackQueueEntryMovesToTheStackEndAndWaits) {
     popups->ShouldOpenPopup = false;
     auto params = std::make_shared<PopupParams>("B", NavigationType::Queue);

@@ -240,7 +240,7 @@ TEST_F(EnemyControllerTest, AnEnemyWalksToItsItemAndEatsItAndAGoneItemSendsItSea
     PlaceItems({{Template<HamburgerBehaviour>(), 1}, {Template<CarrotBehaviour>(), 1}});
     EnemyController* enemy = Enemy({0, 0, -4});
     StartMatch();
-    for (int i = 0; i < 300 && !enemy->CurrentTarget(); ++i) Step();
+    StepUntil([&] { return enemy->CurrentTarget() != nullptr; }, {.frames = 300});
     BaseInteractableBehaviour* first = enemy->CurrentTarget();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(enemy->State(), CharState::Moving);

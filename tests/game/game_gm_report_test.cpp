@@ -41,6 +41,7 @@ class GameGmReportTest : public testing_support::PrefsRuntimeTest {
 protected:
     void SetUp() override {
         PrefsRuntimeTest::SetUp();
+        stepBudget = Loopback(std::chrono::seconds(15));
         RegisterGameComponents();
         PlayerData::Stats() = PlayerData::DefaultStats();
         GameController::SetIsInitialized(false);
@@ -59,15 +60,6 @@ protected:
         server.reset();
         engine::Resources::SetAssetsDirectory(engine::BuiltAssetsDirectory());
         PrefsRuntimeTest::TearDown();
-    }
-    bool StepUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15)) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
     /// Ends the current level's match the way the scene's test path does, and claims the reward.
     void PlayOut(bool success) {
