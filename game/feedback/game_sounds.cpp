@@ -96,17 +96,18 @@ void GameSounds::OnMoment(Moment moment, const MomentInfo& info) {
     const char* name = SoundOf(moment);
     if (!*name) return;
     engine::SoundPlayOptions options;
-    if (!info.involvesPlayer) options.volume = kEnemyVolume;
+    options.volume = info.involvesPlayer ? kPlayerVolume : kEnemyVolume;
     if (moment == Moment::CoinArrived) {
         // A rising run, so the burst is heard as a count; a small drift keeps the steps from sounding cut.
         options.pitch = std::exp2(std::min(float(info.index) * kCoinStep, 12.0f) / 12.0f);
         options.pitchVariation = 0.1f;
+        options.volume = kCoinVolume;
     }
     Play(name, options);
 }
 
 void GameSounds::OnMatchEnded(bool success) {
-    Play(success ? "level_won" : "level_lost", {.pitchVariation = 0});
+    Play(success ? "level_won" : "level_lost", {.volume = kJingleVolume, .pitchVariation = 0});
 }
 
 void GameSounds::OnPressed(bool pressed) {

@@ -19,8 +19,13 @@ class GameSounds : public engine::Component {
 public:
     BUMPA_COMPONENT(GameSounds)
 
-    /// Enemies' moments play this much quieter than the player's.
-    static constexpr float kEnemyVolume = 0.45f;
+    /// The player's effects leave headroom, so that several at once over the music do not clip; enemies'
+    /// moments play quieter still.
+    static constexpr float kPlayerVolume = 0.6f;
+    static constexpr float kEnemyVolume = 0.3f;
+    /// A burst's coins and the match's last blows overlap the most: they play softer each.
+    static constexpr float kCoinVolume = 0.3f;
+    static constexpr float kJingleVolume = 0.45f;
     /// The coins of one reward rise this many semitones each, up to an octave.
     static constexpr float kCoinStep = 0.5f;
 
