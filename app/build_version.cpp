@@ -2,7 +2,7 @@
 
 #include <source_id.h>
 
-#include "engine/runtime/application.h"
+#include "engine/platform/application.h"
 
 namespace app {
 

@@ -1,6 +1,7 @@
 #include "framework/framework_components.h"
 
 #include "engine/resources/component_registry.h"
+#include "engine/runtime/engine_components.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm_controller.h"
 #include "framework/navigation/blacken_manager.h"

@@ -7,8 +7,9 @@
 
 #include "engine/animation/limb_ik.h"
 #include "engine/animation/skeleton.h"
+#include "engine/core/clock.h"
+#include "engine/core/frame_hooks.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
@@ -45,13 +46,15 @@ void Animator::Awake() {
 }
 
 void Animator::OnEnable() {
-    if (!Runtime::Exists() || frameHook_) return;
-    Runtime& rt = Runtime::Current();
-    frameHook_ = rt.AfterRoutines.Add([this, &rt] { Evaluate(rt.clock().DeltaTime()); });
+    FrameHooks* hooks = FrameHooks::CurrentOrNull();
+    if (!hooks || frameHook_) return;
+    Clock& clock = Clock::Current();
+    frameHook_ = hooks->AfterRoutines.Add([this, &clock] { Evaluate(clock.DeltaTime()); });
 }
 
 void Animator::OnDisable() {
-    if (frameHook_ && Runtime::Exists()) Runtime::Current().AfterRoutines.Remove(frameHook_);
+    if (FrameHooks* hooks = FrameHooks::CurrentOrNull(); frameHook_ && hooks)
+        hooks->AfterRoutines.Remove(frameHook_);
     frameHook_ = {};
 }
 

@@ -1,9 +1,23 @@
 #include "engine/core/clock.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace engine {
+
+namespace {
+Clock* gCurrent = nullptr;
+}
+
+Clock& Clock::Current() {
+    assert(gCurrent && "no clock is current: the runtime sets one with Clock::SetCurrent");
+    return *gCurrent;
+}
+
+void Clock::SetCurrent(Clock* clock) {
+    gCurrent = clock;
+}
 
 void Clock::BeginFrame(float unscaledDt, double realDt) {
     unscaledDt = std::clamp(unscaledDt, 0.0f, maximumDeltaTime_);

@@ -7,6 +7,10 @@ namespace engine {
 
 class Clock {
 public:
+    /// The running frame driver's clock (asserts that one runs).
+    static Clock& Current();
+    static void SetCurrent(Clock* clock);
+
     /// Scaled time of the current frame (the fixed step length inside a fixed step).
     float DeltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
     float UnscaledDeltaTime() const { return unscaledDeltaTime_; }

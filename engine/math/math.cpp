@@ -140,6 +140,24 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
         .Normalized();
 }
 
+Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
+    float d = Dot(a, b);
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    float wa, wb;
+    if (d > 0.9995f) {
+        wa = 1 - t, wb = t;
+    } else {
+        float theta = std::acos(std::min(d, 1.0f));
+        float s = std::sin(theta);
+        wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
+    }
+    return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .Normalized();
+}
+
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     float d = std::min(std::fabs(Dot(a.Normalized(), b.Normalized())), 1.0f);
     return d > 1.0f - 1e-6f ? 0.0f : 2.0f * std::acos(d) * mathf::kRad2Deg;

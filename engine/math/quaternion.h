@@ -20,6 +20,8 @@ struct Quaternion {
     /// Rotation whose forward is `forward` and whose up is as close to `up` as it can be.
     static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
     static Quaternion Slerp(Quaternion a, Quaternion b, float t);
+    /// Slerp with `t` taken as it is: past 0..1 it keeps turning along the same arc (overshooting eases).
+    static Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t);
     static Quaternion Lerp(Quaternion a, Quaternion b, float t);
     static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegrees);
     static float Angle(Quaternion a, Quaternion b);

@@ -14,8 +14,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "engine/visuals/mesh.h"
 
 namespace engine {
@@ -75,9 +75,113 @@ void AddShape(const WorldShape& s, bool walkable, NavMeshSource& out) {
     }
 }
 
+// The source's triangles as Recast takes them, each marked walkable or not.
+struct RecastInput {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    int VertexCount() const { return int(verts.size() / 3); }
+    int TriangleCount() const { return int(tris.size() / 3); }
+};
+
+RecastInput RecastInputOf(const NavMeshSource& source, const NavigationSettings& n) {
+    RecastInput in;
+    float cosSlope = std::cos(n.agentMaxSlope * 3.14159265f / 180.0f);
+    for (size_t t = 0; t < source.walkable.size(); ++t) {
+        Vector3 a = source.triangles[3 * t], b = source.triangles[3 * t + 1], c = source.triangles[3 * t + 2];
+        // Our triangles are two-sided: a face is ground by its slope, whichever way it winds. The areas
+        // are ours, so Recast never reads the winding.
+        Vector3 normal = Vector3::Cross(b - a, c - a);
+        float ny = std::fabs(normal.y);
+        float len = normal.Magnitude();
+        if (len < 1e-9f) continue;
+        int base = in.VertexCount();
+        for (Vector3 v : {a, b, c}) in.verts.insert(in.verts.end(), {v.x, v.y, v.z});
+        in.tris.insert(in.tris.end(), {base, base + 1, base + 2});
+        in.areas.push_back(source.walkable[t] && ny / len >= cosSlope ? RC_WALKABLE_AREA : RC_NULL_AREA);
+    }
+    return in;
+}
+
+rcConfig RecastConfigFor(const NavigationSettings& n) {
+    rcConfig cfg{};
+    cfg.cs = n.cellSize;
+    cfg.ch = n.cellHeight;
+    cfg.walkableSlopeAngle = n.agentMaxSlope;
+    cfg.walkableHeight = int(std::ceil(n.agentHeight / cfg.ch));
+    cfg.walkableClimb = int(std::floor(n.agentClimb / cfg.ch));
+    cfg.walkableRadius = int(std::ceil(n.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = int(12 / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    return cfg;
+}
+
+// Sets the grid's bounds and size from the input; false when the grid would be empty or too large.
+bool FitGrid(const RecastInput& in, rcConfig& cfg) {
+    rcCalcBounds(in.verts.data(), in.VertexCount(), cfg.bmin, cfg.bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    return cfg.width > 0 && cfg.height > 0 && long(cfg.width) * cfg.height <= 4000L * 4000L;
+}
+
+// Voxelises the input, filters what an agent cannot stand on or pass, and traces the walkable regions
+// into polygons; false when a step fails or nothing walkable is left.
+bool BuildPolygons(rcContext& ctx, const RecastInput& in, const rcConfig& cfg, rcPolyMesh* pmesh,
+                   rcPolyMeshDetail* dmesh) {
+    Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+    Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+    bool ok = solid.p && chf.p && cset.p && pmesh && dmesh &&
+              rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
+              rcRasterizeTriangles(&ctx, in.verts.data(), in.VertexCount(), in.tris.data(), in.areas.data(),
+                                   in.TriangleCount(), *solid, cfg.walkableClimb);
+    if (!ok) return false;
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+    ok = rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
+         rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
+         rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
+         rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) &&
+         rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) &&
+         rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
+    return ok && pmesh->npolys > 0;
+}
+
+// Detour's tile data for the polygons; `data` is Detour's to free.
+bool MakeDetourData(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg,
+                    const NavigationSettings& n, unsigned char*& data, int& size) {
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh.verts;
+    params.vertCount = pmesh.nverts;
+    params.polys = pmesh.polys;
+    params.polyAreas = pmesh.areas;
+    params.polyFlags = pmesh.flags;
+    params.polyCount = pmesh.npolys;
+    params.nvp = pmesh.nvp;
+    params.detailMeshes = dmesh.meshes;
+    params.detailVerts = dmesh.verts;
+    params.detailVertsCount = dmesh.nverts;
+    params.detailTris = dmesh.tris;
+    params.detailTriCount = dmesh.ntris;
+    params.walkableHeight = n.agentHeight;
+    params.walkableRadius = n.agentRadius;
+    params.walkableClimb = n.agentClimb;
+    rcVcopy(params.bmin, pmesh.bmin);
+    rcVcopy(params.bmax, pmesh.bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    return dtCreateNavMeshData(&params, &data, &size);
+}
+
 }  // namespace
 
-NavigationWorld::NavigationWorld(Runtime&) : filter_(std::make_unique<dtQueryFilter>()) {
+NavigationWorld::NavigationWorld() : filter_(std::make_unique<dtQueryFilter>()) {
     g_current = this;
 }
 
@@ -87,7 +191,7 @@ NavigationWorld::~NavigationWorld() {
 }
 
 NavigationWorld* NavigationWorld::Current() {
-    return Runtime::Exists() ? g_current : nullptr;
+    return g_current;
 }
 
 const dtQueryFilter& NavigationWorld::filter() const {
@@ -105,8 +209,8 @@ NavMeshSource NavigationWorld::Collect(const GameObject* root) {
     std::vector<Collider*> colliders;
     if (root) {
         colliders = root->GetComponentsInChildren<Collider>();
-    } else if (Runtime::Exists()) {
-        colliders = Runtime::Current().scene().FindAllActive<Collider>();
+    } else if (Scene* scene = Scene::CurrentOrNull()) {
+        colliders = scene->FindAllActive<Collider>();
     }
     for (Collider* c : colliders) {
         // Only standing geometry: triggers and anything with a rigid body (characters) are not ground.
@@ -128,101 +232,30 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
         Log::Error("The navigation mesh has no walkable ground: no collider on a walkable layer");
         return false;
     }
-    std::vector<float> verts;
-    std::vector<int> tris;
-    std::vector<unsigned char> areas;
-    float cosSlope = std::cos(n.agentMaxSlope * 3.14159265f / 180.0f);
-    for (size_t t = 0; t < source.walkable.size(); ++t) {
-        Vector3 a = source.triangles[3 * t], b = source.triangles[3 * t + 1], c = source.triangles[3 * t + 2];
-        // Our triangles are two-sided: a face is ground by its slope, whichever way it winds. The areas
-        // are ours, so Recast never reads the winding.
-        Vector3 normal = Vector3::Cross(b - a, c - a);
-        float ny = std::fabs(normal.y);
-        float len = normal.Magnitude();
-        if (len < 1e-9f) continue;
-        int base = int(verts.size() / 3);
-        for (Vector3 v : {a, b, c}) verts.insert(verts.end(), {v.x, v.y, v.z});
-        tris.insert(tris.end(), {base, base + 1, base + 2});
-        areas.push_back(source.walkable[t] && ny / len >= cosSlope ? RC_WALKABLE_AREA : RC_NULL_AREA);
-    }
-    int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
-
-    rcConfig cfg{};
-    cfg.cs = n.cellSize;
-    cfg.ch = n.cellHeight;
-    cfg.walkableSlopeAngle = n.agentMaxSlope;
-    cfg.walkableHeight = int(std::ceil(n.agentHeight / cfg.ch));
-    cfg.walkableClimb = int(std::floor(n.agentClimb / cfg.ch));
-    cfg.walkableRadius = int(std::ceil(n.agentRadius / cfg.cs));
-    cfg.maxEdgeLen = int(12 / cfg.cs);
-    cfg.maxSimplificationError = 1.3f;
-    cfg.minRegionArea = 8 * 8;
-    cfg.mergeRegionArea = 20 * 20;
-    cfg.maxVertsPerPoly = 6;
-    cfg.detailSampleDist = cfg.cs * 6;
-    cfg.detailSampleMaxError = cfg.ch;
-    rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width <= 0 || cfg.height <= 0 || long(cfg.width) * cfg.height > 4000L * 4000L) {
+    RecastInput input = RecastInputOf(source, n);
+    rcConfig cfg = RecastConfigFor(n);
+    if (!FitGrid(input, cfg)) {
         Log::Error("The navigation mesh's ground is too large or empty for its cell size");
         return false;
     }
-
     rcContext ctx(false);
-    Owned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
-    Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
-    Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
     Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
     Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-    bool ok = solid.p && chf.p && cset.p && pmesh.p && dmesh.p &&
-              rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) &&
-              rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *solid,
-                                   cfg.walkableClimb);
-    if (ok) {
-        rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-        rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-        rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-        ok =
-            rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) &&
-            rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
-            rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) &&
-            rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) &&
-            rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) &&
-            rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
-    }
-    if (!ok || pmesh->npolys == 0) {
+    if (!BuildPolygons(ctx, input, cfg, pmesh.p, dmesh.p)) {
         Log::Error("The navigation mesh could not be built from the level's colliders");
         return false;
     }
     for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
-
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = n.agentHeight;
-    params.walkableRadius = n.agentRadius;
-    params.walkableClimb = n.agentClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
-    params.buildBvTree = true;
     unsigned char* data = nullptr;
     int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) {
+    if (!MakeDetourData(*pmesh, *dmesh, cfg, n, data, size)) {
         Log::Error("The navigation mesh data could not be made");
         return false;
     }
+    return StartMesh(data, size, n);
+}
+
+bool NavigationWorld::StartMesh(unsigned char* data, int size, const NavigationSettings& n) {
     navMesh_ = dtAllocNavMesh();
     if (!navMesh_ || dtStatusFailed(navMesh_->init(data, size, DT_TILE_FREE_DATA))) {
         dtFree(data);

@@ -16,7 +16,7 @@ namespace engine {
 
 class GameObject;
 class NavMeshAgent;
-class Runtime;
+struct NavigationSettings;
 
 struct NavMeshHit {
     Vector3 position;
@@ -54,7 +54,7 @@ public:
 /// The per-runtime navigation state: the mesh, its query, the crowd of agents.
 class NavigationWorld {
 public:
-    explicit NavigationWorld(Runtime& runtime);
+    NavigationWorld();
     ~NavigationWorld();
     NavigationWorld(const NavigationWorld&) = delete;
     NavigationWorld& operator=(const NavigationWorld&) = delete;
@@ -84,6 +84,8 @@ public:
     static NavMeshSource Collect(const GameObject* root);
 
 private:
+    /// Takes the built tile data (Detour frees it) and starts the query and the crowd on it.
+    bool StartMesh(unsigned char* data, int size, const NavigationSettings& n);
     void Reattach();
 
     dtNavMesh* navMesh_ = nullptr;

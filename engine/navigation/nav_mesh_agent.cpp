@@ -8,7 +8,6 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/project_settings.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {

@@ -1,45 +1,17 @@
 #include "engine/physics/physics_world.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world_internal.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/runtime/runtime.h"
-#include "engine/scene/game_object.h"
 
 namespace engine {
 
+using namespace physics_detail;
+
 namespace {
-
-constexpr float kTriggerContact = 0.0f;     // triggers overlap once the shapes interpenetrate
-constexpr float kCollisionContact = 0.01f;  // solid contacts are kept while within this gap
-
-btVector3 Bt(Vector3 v) {
-    return {v.x, v.y, v.z};
-}
-Vector3 FromBt(const btVector3& v) {
-    return {float(v.x()), float(v.y()), float(v.z())};
-}
-btQuaternion Bt(Quaternion q) {
-    return {q.x, q.y, q.z, q.w};
-}
-Quaternion FromBt(const btQuaternion& q) {
-    return Quaternion(float(q.x()), float(q.y()), float(q.z()), float(q.w())).Normalized();
-}
-
-ColliderBody* BodyOf(const btCollisionObject* o) {
-    return o ? static_cast<ColliderBody*>(o->getUserPointer()) : nullptr;
-}
-
-bool IsGoingAway(const GameObject& o) {
-    if (!o.ActiveInHierarchy()) return true;
-    for (const GameObject* g = &o; g; g = g->Parent())
-        if (g->IsPendingDestroy()) return true;
-    return false;
-}
 
 // Which pairs the broad phase lets through: the layer matrix, never two static colliders, never two
 // colliders of one body.
@@ -58,7 +30,7 @@ PhysicsWorld* g_current = nullptr;
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime) {
+PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -83,7 +55,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
-    return Runtime::Exists() ? g_current : nullptr;
+    return g_current;
 }
 
 void PhysicsWorld::SetGravity(Vector3 g) {
@@ -419,227 +391,6 @@ void PhysicsWorld::WriteInterpolatedPoses(float alpha) {
         rb->writtenPose = {t.Position(), t.Rotation()};
         rb->interpolatedWritten = true;
     }
-}
-
-// ---- contacts ---------------------------------------------------------------------------------------
-
-void PhysicsWorld::UpdateContacts() {
-    auto touchingLease = touchingScratch_.Take();
-    auto endedLease = endedScratch_.Take();
-    auto beganLease = beganScratch_.Take();
-    std::vector<PairKey>& touching = *touchingLease;
-    std::vector<PairKey>& ended = *endedLease;
-    std::vector<PairKey>& began = *beganLease;
-    int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        ColliderBody* a = BodyOf(m->getBody0());
-        ColliderBody* b = BodyOf(m->getBody1());
-        if (!a || !b) continue;
-        float limit = (a->trigger || b->trigger) ? kTriggerContact : kCollisionContact;
-        bool touches = false;
-        for (int k = 0; k < m->getNumContacts() && !touches; ++k)
-            touches = m->getContactPoint(k).getDistance() <= limit;
-        if (!touches) continue;
-        touching.push_back(a->serial < b->serial ? PairKey{a->serial, b->serial}
-                                                 : PairKey{b->serial, a->serial});
-    }
-    std::sort(touching.begin(), touching.end());
-    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
-
-    auto it = touching.begin();
-    for (auto& [key, state] : pairs_) {
-        while (it != touching.end() && *it < key) began.push_back(*it++);
-        if (it != touching.end() && *it == key)
-            ++it;
-        else
-            ended.push_back(key);
-    }
-    began.insert(began.end(), it, touching.end());
-
-    for (const PairKey& key : ended) {
-        auto found = pairs_.find(key);
-        if (found == pairs_.end()) continue;
-        PairState state = found->second;
-        pairs_.erase(found);
-        if (state.notified) Deliver(state, false, true, true);
-    }
-    for (const PairKey& key : began) {
-        ColliderBody* a = bodies_.count(key.first) ? bodies_[key.first].get() : nullptr;
-        ColliderBody* b = bodies_.count(key.second) ? bodies_[key.second].get() : nullptr;
-        if (!a || !b) continue;
-        pairs_[key] = PairState{a, b, a->trigger || b->trigger, false};
-    }
-    // Callbacks may end pairs (disable, deactivate) or add colliders: look each pair up again.
-    for (const PairKey& key : began) {
-        auto found = pairs_.find(key);
-        if (found == pairs_.end() || found->second.notified) continue;
-        found->second.notified = true;
-        PairState state = found->second;
-        Deliver(state, true, true, false);
-        if (pairs_.count(key)) Deliver(state, true, false, true);
-    }
-}
-
-void PhysicsWorld::EndPairsOf(ColliderBody& body, bool selfStays) {
-    auto endedLease = endedPairScratch_.Take();
-    std::vector<PairState>& ended = *endedLease;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->second.a == &body || it->second.b == &body) {
-            if (it->second.notified) ended.push_back(it->second);
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (shuttingDown_) return;
-    for (const PairState& p : ended) {
-        bool aStays = p.a != &body || selfStays;
-        bool bStays = p.b != &body || selfStays;
-        Deliver(p, false, aStays, bStays);
-    }
-}
-
-namespace {
-
-// The components that hear about a side's contacts: its collider's object, and its body's object.
-void Receivers(Collider& c, std::vector<Ref<Component>>& out) {
-    auto add = [&](GameObject& o) {
-        if (IsGoingAway(o)) return;
-        for (auto& comp : o.Components())
-            if (comp->IsActiveAndEnabled()) out.emplace_back(comp.get());
-    };
-    add(c.gameObject());
-    if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
-        add(rb->gameObject());
-}
-
-Collision MakeCollision(Collider& other, Collider& self) {
-    Collision col;
-    col.colliderRef = &other;
-    Vector3 vo, vs;
-    if (Rigidbody* r = other.attachedRigidbody()) vo = r->velocity();
-    if (Rigidbody* r = self.attachedRigidbody()) vs = r->velocity();
-    col.relativeVelocity = vo - vs;
-    return col;
-}
-
-}  // namespace
-
-void PhysicsWorld::Deliver(const PairState& pair, bool enter, bool toA, bool toB) {
-    if (shuttingDown_) return;
-    Ref<Collider> ra = pair.a->colliderRef, rb = pair.b->colliderRef;
-    auto send = [&](Ref<Collider> selfRef, Ref<Collider> otherRef) {
-        Collider* self = selfRef.Get();
-        Collider* other = otherRef.Get();
-        if (!self || !other) return;
-        auto receivers = receiverScratch_.Take();
-        Receivers(*self, *receivers);
-        for (auto& r : *receivers) {
-            Component* c = r.Get();
-            other = otherRef.Get();
-            if (!c || !other || !c->IsActiveAndEnabled()) continue;
-            if (pair.trigger) {
-                if (enter)
-                    c->OnTriggerEnter(*other);
-                else
-                    c->OnTriggerExit(*other);
-            } else {
-                Collider* me = selfRef.Get();
-                if (!me) return;
-                Collision col = MakeCollision(*other, *me);
-                if (enter)
-                    c->OnCollisionEnter(col);
-                else
-                    c->OnCollisionExit(col);
-            }
-        }
-    };
-    if (toA) send(ra, rb);
-    if (toB) send(rb, ra);
-}
-
-// ---- queries ----------------------------------------------------------------------------------------
-
-namespace {
-
-struct RayCandidates final : btBroadphaseRayCallback {
-    std::vector<ColliderBody*>* out;
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (auto* b = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject))) out->push_back(b);
-        return true;
-    }
-};
-
-struct BoxCandidates final : btBroadphaseAabbCallback {
-    std::vector<ColliderBody*>* out;
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (auto* b = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject))) out->push_back(b);
-        return true;
-    }
-};
-
-bool Passes(const ColliderBody& b, PhysicsWorld::QueryFilter f) {
-    return ((f.layerMask >> b.layer) & 1) && (f.triggers || !b.trigger);
-}
-
-}  // namespace
-
-bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float maxDistance,
-                        QueryFilter filter, RaycastHit& hit) {
-    Vector3 d = direction.Normalized();
-    if (d == Vector3::Zero() || !(maxDistance >= 0)) return false;
-    SyncTransforms();
-    float reach = std::min(maxDistance, 1e6f);
-    auto candidates = bodyScratch_.Take();
-    RayCandidates cb;
-    cb.out = &*candidates;
-    btVector3 from = Bt(origin), to = Bt(origin + d * reach);
-    btVector3 dir = to - from;
-    dir.normalize();
-    cb.m_rayDirectionInverse = btVector3(dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0],
-                                         dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
-                                         dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
-    cb.m_signs[0] = cb.m_rayDirectionInverse[0] < 0;
-    cb.m_signs[1] = cb.m_rayDirectionInverse[1] < 0;
-    cb.m_signs[2] = cb.m_rayDirectionInverse[2] < 0;
-    cb.m_lambda_max = dir.dot(to - from);
-    btVector3 r(radius, radius, radius);
-    broadphase_->rayTest(from, to, cb, -r, r);
-
-    const ColliderBody* best = nullptr;
-    ShapeHit bestHit;
-    for (ColliderBody* b : *candidates) {
-        if (!Passes(*b, filter)) continue;
-        auto h = SweepSphere(b->shape, origin, d, radius, reach);
-        if (!h) continue;
-        if (!best || h->distance < bestHit.distance ||
-            (h->distance == bestHit.distance && b->serial < best->serial)) {
-            best = b;
-            bestHit = *h;
-        }
-    }
-    if (!best) return false;
-    hit.point = bestHit.point;
-    hit.normal = bestHit.normal;
-    hit.distance = bestHit.distance;
-    hit.colliderRef = best->colliderRef;
-    return true;
-}
-
-std::vector<Collider*> PhysicsWorld::Overlap(Vector3 center, float radius, QueryFilter filter) {
-    SyncTransforms();
-    std::vector<ColliderBody*> candidates;
-    BoxCandidates cb;
-    cb.out = &candidates;
-    btVector3 r(radius, radius, radius);
-    broadphase_->aabbTest(Bt(center) - r, Bt(center) + r, cb);
-    std::sort(candidates.begin(), candidates.end(),
-              [](const ColliderBody* a, const ColliderBody* b) { return a->serial < b->serial; });
-    std::vector<Collider*> out;
-    for (ColliderBody* b : candidates)
-        if (Passes(*b, filter) && SphereOverlaps(b->shape, center, radius)) out.push_back(b->collider);
-    return out;
 }
 
 }  // namespace engine

@@ -29,7 +29,6 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
-class Runtime;
 
 struct ColliderBody {
     Collider* collider = nullptr;
@@ -51,7 +50,7 @@ struct ColliderBody {
 
 class PhysicsWorld {
 public:
-    explicit PhysicsWorld(Runtime& runtime);
+    PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -113,7 +112,6 @@ private:
     void Deliver(const PairState& pair, bool enter, bool toA, bool toB);
     void EndPairsOf(ColliderBody& body, bool selfStays);
 
-    Runtime& runtime_;
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
-#include "engine/runtime/application.h"
+#include "engine/platform/application.h"
 
 namespace engine {
 

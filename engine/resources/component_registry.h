@@ -1,7 +1,8 @@
 #pragma once
 // Component classes by type name, so that data files can name them. Each library registers its own
-// classes from an explicit function (RegisterEngineComponents, the game's RegisterGameComponents):
-// registration from static initialisers would be dropped by the linker from static libraries.
+// classes from an explicit function (RegisterEngineComponents in engine/runtime, the game's
+// RegisterGameComponents): registration from static initialisers would be dropped by the linker from static
+// libraries.
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +26,5 @@ public:
     /// A new component of the named class, or null when none is registered under the name.
     static std::unique_ptr<Component> Create(std::string_view typeName);
 };
-
-/// The engine's own components that data files may use: interface elements and what the renderer draws.
-void RegisterEngineComponents();
 
 }  // namespace engine

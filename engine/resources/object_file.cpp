@@ -9,7 +9,6 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/resources.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
 
@@ -210,7 +209,7 @@ GameObject* ObjectFile::BuildTemplate(const nlohmann::json& root, Transform* par
                            : defaultName;
     GameObject* o;
     {
-        Scene::AwakeBatch batch(Runtime::Current().scene());
+        Scene::AwakeBatch batch(Scene::Current());
         o = MakeObject(root, parent, name, ".", defaultName, refs, pending, 1);
         if (o) ConfigureAll(pending, refs);
         if (o && !errors_.empty()) {
@@ -234,7 +233,7 @@ bool ObjectFile::BuildScene(const nlohmann::json& file, std::vector<GameObject*>
     References refs;
     std::vector<Pending> pending;
     {
-        Scene::AwakeBatch batch(Runtime::Current().scene());
+        Scene::AwakeBatch batch(Scene::Current());
         for (const auto& j : file["objects"]) {
             std::string name = j.is_object() && j.contains("name") && j["name"].is_string()
                                    ? j["name"].get<std::string>()

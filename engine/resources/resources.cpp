@@ -12,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "engine/resources/object_file.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
 
 namespace engine {

@@ -17,12 +17,15 @@ Runtime* g_current = nullptr;
 Runtime::Runtime() : routines_(clock_), scene_(routines_) {
     assert(!g_current && "only one runtime may exist at a time");
     g_current = this;
+    Clock::SetCurrent(&clock_);
+    Scene::SetCurrent(&scene_);
+    FrameHooks::SetCurrent(this);
     TweenManager::SetCurrent(&tweens_);
-    physics_ = std::make_unique<PhysicsWorld>(*this);
+    physics_ = std::make_unique<PhysicsWorld>();
     FixedStepBegan.Add([this] { physics_->RestoreSimulatedPoses(); });
     FixedStepped.Add([this] { physics_->Step(clock_.FixedDeltaTime()); });
     FixedStepsEnded.Add([this] { physics_->WriteInterpolatedPoses(clock_.FixedStepFraction()); });
-    navigation_ = std::make_unique<NavigationWorld>(*this);
+    navigation_ = std::make_unique<NavigationWorld>();
     FrameBegan.Add([] { DebugDraw::Clear(); });
     FixedStepsEnded.Add([this] { navigation_->Update(clock_.DeltaTime()); });
 }
@@ -34,6 +37,9 @@ Runtime::~Runtime() {
     tweens_.KillAll();
     WebRequests::AbortAll();
     g_current = nullptr;
+    FrameHooks::SetCurrent(nullptr);
+    Scene::SetCurrent(nullptr);
+    Clock::SetCurrent(nullptr);
 }
 
 Runtime& Runtime::Current() {

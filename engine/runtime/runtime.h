@@ -1,6 +1,7 @@
 #pragma once
 // The running engine: one clock, one scene, one routine runner and the frame loop that steps them.
-// Exactly one runtime exists at a time; the scene's objects reach it through Runtime::Current().
+// Exactly one runtime exists at a time. It sits on top of the engine: the pieces below it reach the
+// running scene, clock, tweens and frame hooks through their own Current(), which the runtime sets.
 //
 // One frame, in order: web request completions; pending Starts; the fixed steps the accumulator owes
 // (FixedUpdate, then the routines waiting for a fixed step); Update; routines; tweens; LateUpdate; end of
@@ -10,6 +11,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/event.h"
+#include "engine/core/frame_hooks.h"
 #include "engine/routines/routine_runner.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween_manager.h"
@@ -19,7 +21,8 @@ namespace engine {
 class NavigationWorld;
 class PhysicsWorld;
 
-class Runtime {
+// The runtime raises its own frame hooks, so callers may subscribe through it or through FrameHooks.
+class Runtime : public FrameHooks {
 public:
     Runtime();
     ~Runtime();
@@ -53,15 +56,6 @@ public:
     Event<bool> ApplicationPause;
     Event<bool> ApplicationFocus;
     Event<> ApplicationQuit;
-    /// Per-frame services (tweens, web requests, physics) hook in here, in subscription order.
-    Event<> FrameBegan;
-    Event<> FixedStepped;
-    Event<> AfterRoutines;
-    /// Before each fixed step's FixedUpdate; once after the frame's fixed steps (even when there were
-    /// none); after LateUpdate (camera work that must see every object's final pose).
-    Event<> FixedStepBegan;
-    Event<> FixedStepsEnded;
-    Event<> LateStepped;
 
 private:
     Clock clock_;

@@ -1,7 +1,6 @@
 #include "engine/scene/game_object.h"
 
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -15,7 +14,7 @@ GameObject::~GameObject() {
 }
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
-    Scene& scene = Runtime::Current().scene();
+    Scene& scene = Scene::Current();
     std::unique_ptr<GameObject> o(new GameObject(scene, std::move(name)));
     GameObject* raw = o.get();
     raw->transform_ = static_cast<Transform*>(raw->Attach(std::make_unique<Transform>()));

@@ -1,11 +1,29 @@
 #include "engine/scene/scene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/log.h"
 #include "engine/routines/routine_runner.h"
 
 namespace engine {
+
+namespace {
+Scene* gCurrent = nullptr;
+}
+
+Scene& Scene::Current() {
+    assert(gCurrent && "no scene is current: the runtime sets one with Scene::SetCurrent");
+    return *gCurrent;
+}
+
+Scene* Scene::CurrentOrNull() {
+    return gCurrent;
+}
+
+void Scene::SetCurrent(Scene* scene) {
+    gCurrent = scene;
+}
 
 Scene::~Scene() {
     Clear();

@@ -20,6 +20,11 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
+    /// The running scene, which new objects join (asserts that one runs); CurrentOrNull when none may.
+    static Scene& Current();
+    static Scene* CurrentOrNull();
+    static void SetCurrent(Scene* scene);
+
     const std::string& Name() const { return name_; }
     const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
 

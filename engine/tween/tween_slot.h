@@ -10,6 +10,7 @@
 
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
+#include "engine/tween/tween_manager.h"
 #include "engine/tween/tween_value.h"
 
 namespace engine::tween_detail {
@@ -111,3 +112,13 @@ struct TweenSlot {
 };
 
 }  // namespace engine::tween_detail
+
+namespace engine {
+
+// Here rather than in one of the manager's files: the store and the stepping both reach every slot
+// through it in their hot loops, so it must inline into both.
+inline TweenManager::Slot& TweenManager::At(uint32_t index) const {
+    return chunks_[index >> kChunkBits][index & (kChunkSize - 1)];
+}
+
+}  // namespace engine

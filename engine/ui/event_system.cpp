@@ -1,9 +1,10 @@
 #include "engine/ui/event_system.h"
 
+#include "engine/core/frame_hooks.h"
 #include "engine/core/process_state.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/canvas_elements.h"
 
 namespace engine {
@@ -66,16 +67,16 @@ void EventSystem::SetDispatchObserver(DispatchObserver observer) {
 }
 
 EventSystem* EventSystem::current() {
-    if (!Runtime::Exists()) return nullptr;
-    return Runtime::Current().scene().FindFirstActive<EventSystem>();
+    Scene* scene = Scene::CurrentOrNull();
+    return scene ? scene->FindFirstActive<EventSystem>() : nullptr;
 }
 
 void EventSystem::OnEnable() {
-    frameToken_ = Runtime::Current().FrameBegan.Add([this] { ProcessPending(); });
+    frameToken_ = FrameHooks::Current().FrameBegan.Add([this] { ProcessPending(); });
 }
 
 void EventSystem::OnDisable() {
-    Runtime::Current().FrameBegan.Remove(frameToken_);
+    FrameHooks::Current().FrameBegan.Remove(frameToken_);
     queue_.clear();
     pointers_.clear();
 }
@@ -111,8 +112,9 @@ void EventSystem::ProcessPending() {
 }
 
 GameObject* EventSystem::RaycastTopmost(Vector2 screen) const {
-    if (!Runtime::Exists()) return nullptr;
-    CollectCanvasElements(Runtime::Current().scene(), elements_);
+    Scene* scene = Scene::CurrentOrNull();
+    if (!scene) return nullptr;
+    CollectCanvasElements(*scene, elements_);
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
         if (it->graphic->RaycastTarget() && it->blocksRaycasts && it->layout.ContainsScreenPoint(screen))
             return &it->graphic->gameObject();

@@ -2,7 +2,6 @@
 
 #include "engine/core/active_set.h"
 #include "engine/platform/screen.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {

@@ -1,7 +1,6 @@
 #include "engine/visuals/directional_light.h"
 
 #include "engine/core/active_set.h"
-#include "engine/runtime/runtime.h"
 
 namespace engine {
 

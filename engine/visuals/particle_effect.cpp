@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/core/active_set.h"
+#include "engine/core/clock.h"
 #include "engine/core/process_state.h"
 #include "engine/math/mathf.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
@@ -69,7 +69,7 @@ void ParticleEffect::Emit(int count) {
 }
 
 void ParticleEffect::Update() {
-    float dt = Runtime::Current().clock().DeltaTime();
+    float dt = Clock::Current().DeltaTime();
     if (playing_) {
         playTime_ += dt;
         if (emissionRate > 0) {

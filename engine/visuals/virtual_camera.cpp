@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "engine/core/active_set.h"
+#include "engine/core/clock.h"
+#include "engine/core/frame_hooks.h"
 #include "engine/math/mathf.h"
-#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/visuals/camera.h"
 
@@ -73,13 +74,12 @@ void CameraBrain::Configure(Archive& a) {
 }
 
 void CameraBrain::OnEnable() {
-    if (Runtime::Exists())
-        token_ = Runtime::Current().LateStepped.Add(
-            [this] { ManualUpdate(Runtime::Current().clock().DeltaTime()); });
+    if (FrameHooks* hooks = FrameHooks::CurrentOrNull())
+        token_ = hooks->LateStepped.Add([this] { ManualUpdate(Clock::Current().DeltaTime()); });
 }
 
 void CameraBrain::OnDisable() {
-    if (Runtime::Exists()) Runtime::Current().LateStepped.Remove(token_);
+    if (FrameHooks* hooks = FrameHooks::CurrentOrNull()) hooks->LateStepped.Remove(token_);
     token_ = {};
 }
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/process_state.h"
-#include "engine/runtime/application.h"
+#include "engine/platform/application.h"
 #include "framework/gm/kes_gm_server_settings.h"
 #include "framework/gm/url_opener.h"
 

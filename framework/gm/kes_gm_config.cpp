@@ -1,8 +1,8 @@
 #include "framework/gm/kes_gm_config.h"
 
 #include "engine/core/process_state.h"
+#include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
-#include "engine/runtime/application.h"
 #include "framework/gm/device_utility.h"
 #include "framework/gm/kes_json.h"
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/core/process_state.h"
+#include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
-#include "engine/runtime/application.h"
 #include "engine/scene/game_object.h"
 #include "framework/gm/display_settings.h"
 #include "framework/gm/internet_connection_controller.h"

@@ -45,6 +45,18 @@ TEST(Quaternion, LookRotationFacesTheDirectionWithUpKept) {
     ExpectNear(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up());
 }
 
+// Slerp stops at its ends; the unclamped one keeps turning along the same arc, as overshooting eases need.
+TEST(Quaternion, SlerpUnclampedOvershootsAlongTheArcWhereSlerpStops) {
+    Quaternion a = Quaternion::Identity(), b = Quaternion::Euler(0, 90, 0);
+    ExpectNear(Quaternion::SlerpUnclamped(a, b, 0.5f) * Vector3::Forward(),
+               Quaternion::Slerp(a, b, 0.5f) * Vector3::Forward());
+    ExpectNear(Quaternion::SlerpUnclamped(a, b, 1.5f) * Vector3::Forward(),
+               Quaternion::Euler(0, 135, 0) * Vector3::Forward());
+    ExpectNear(Quaternion::SlerpUnclamped(a, b, -0.5f) * Vector3::Forward(),
+               Quaternion::Euler(0, -45, 0) * Vector3::Forward());
+    ExpectNear(Quaternion::Slerp(a, b, 1.5f) * Vector3::Forward(), Vector3::Right());
+}
+
 TEST(Random, SeededRangesExcludeTheUpperBound) {
     Random::Seed(7);
     std::set<int> seen;

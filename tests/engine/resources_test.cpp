@@ -9,6 +9,7 @@
 #include "engine/core/assets_directory.h"
 #include "engine/resources/component_registry.h"
 #include "engine/resources/object_file.h"
+#include "engine/runtime/engine_components.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/scene.h"
 #include "engine/visuals/camera.h"

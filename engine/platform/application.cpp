@@ -1,4 +1,4 @@
-#include "engine/runtime/application.h"
+#include "engine/platform/application.h"
 
 #include <cstdlib>
 #include <filesystem>
