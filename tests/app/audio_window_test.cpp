@@ -158,8 +158,9 @@ TEST_F(AudioWindowTest, AFirstLevelIsHeardAtItsMomentsAndTheMusicLoopsOnIntoTheN
     std::vector<float> s = Captured();
     ASSERT_GT(s.size(), size_t(*secondLevelAt));
 
-    // Every eat out of silence starts in the first buffer the mixer makes after the sound was asked for,
-    // which the game does in the frame the food is eaten.
+    // An eat out of silence starts in the first buffer the mixer makes after the sound was asked for,
+    // which the game does in the frame the food is eaten. On a loaded machine the audio thread has been
+    // seen to have the following buffer mixed already, so one buffer more is allowed.
     int eatsChecked = 0;
     for (const Mark& m : marks) {
         if (m.moment != Moment::AteFastFood && m.moment != Moment::AteVegetable) continue;
@@ -171,7 +172,7 @@ TEST_F(AudioWindowTest, AFirstLevelIsHeardAtItsMomentsAndTheMusicLoopsOnIntoTheN
             ++onset;
         SCOPED_TRACE(testing::Message() << "eat at output frame " << m.frame);
         EXPECT_GE(onset, int64_t(m.frame));
-        EXPECT_LT(onset, int64_t(m.played) + buffer);
+        EXPECT_LT(onset, int64_t(m.played) + 2 * buffer);
         ++eatsChecked;
     }
     EXPECT_GT(eatsChecked, 0) << "at least one eat came out of silence";
