@@ -14,6 +14,8 @@
 #include "game/characters/match_controller.h"
 #include "game/characters/player_controller.h"
 #include "game/debug/fake_cursor.h"
+#include "game/feedback/game_haptics.h"
+#include "game/feedback/game_sounds.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_controller.h"
@@ -56,6 +58,8 @@ void RegisterGameComponents() {
     KestroUtils::RegisterFrameworkComponents();
     Bodies::RegisterBodyModels();
 
+    ComponentRegistry::Register<Feedback::GameSounds>();
+    ComponentRegistry::Register<Feedback::GameHaptics>();
     ComponentRegistry::Register<Controllers::GameController>();
     ComponentRegistry::Register<Controllers::InGameController>();
     ComponentRegistry::Register<Controllers::MatchController>();

@@ -13,7 +13,10 @@
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
+#include "game/data/player_data.h"
+#include "game/data/stat_keys.h"
 #include "game/debug/fake_cursor.h"
+#include "plugins/stats/player_stats.h"
 
 namespace bumpa::window {
 
@@ -42,6 +45,7 @@ void DebugDeveloperTab::Draw(engine::Scene& scene, const FrameStats& stats, Debu
         bool on = cursor->gameObject().ActiveSelf() && cursor->Enabled();
         if (ImGui::Checkbox("Fake cursor (K / L / Space)", &on)) ShowFakeCursor(scene, on);
     }
+    DrawSettingSwitches();
     // Between frames (the panel draws after the step), so the report's replay ends on a whole frame.
     if (ImGui::Button("Save bug report")) {
         std::string error;
@@ -55,6 +59,20 @@ void DebugDeveloperTab::Draw(engine::Scene& scene, const FrameStats& stats, Debu
         for (const auto& root : scene.Roots()) DrawObject(*root);
     }
     if (ImGui::CollapsingHeader("Log", ImGuiTreeNodeFlags_DefaultOpen)) DrawLog(fontSize);
+}
+
+void DebugDeveloperTab::DrawSettingSwitches() {
+    using Game::Scripts::Models::PlayerData;
+    using Game::Scripts::Models::StatKeys;
+    if (!Plugins::OrvStats::PlayerStats::HasStat(StatKeys::Sound))
+        return;  // before the game loaded its stats
+    PlayerData& data = PlayerData::Instance();
+    auto toggle = [](const char* label, bool value, auto set) {
+        if (ImGui::Checkbox(label, &value)) set(value);
+    };
+    toggle("Sound", data.Sound(), [&](bool v) { data.SetSound(v); });
+    toggle("Music", data.Music(), [&](bool v) { data.SetMusic(v); });
+    toggle("Vibration", data.Vibration(), [&](bool v) { data.SetVibration(v); });
 }
 
 bool DebugDeveloperTab::ShowFakeCursor(engine::Scene& scene, bool show) {

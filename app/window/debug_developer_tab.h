@@ -1,7 +1,7 @@
 #pragma once
 // The debug panel's tab "Developer": update and render frame times, the debug view switch, the fake
-// cursor, "Save bug report" (the session's replay, log and state into the data folder), the scene's
-// objects with their components, and the log with a level filter.
+// cursor, the stored sound, music and vibration switches, "Save bug report" (the session's replay, log and
+// state into the data folder), the scene's objects with their components, and the log with a level filter.
 #include <string>
 
 #include "app/window/log_history.h"
@@ -27,6 +27,8 @@ public:
 
 private:
     void DrawFrameTimes(const FrameStats& stats, float fontSize);
+    /// The stored sound, music and vibration switches (none before the game loaded its stats).
+    static void DrawSettingSwitches();
     void DrawObject(engine::GameObject& object);
     void DrawLog(float fontSize);
 

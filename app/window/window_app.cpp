@@ -12,6 +12,7 @@
 #include "app/window/debug_view.h"
 #include "app/window/render_scale.h"
 #include "app/window/scene_renderer.h"
+#include "app/window/sdl_audio.h"
 #include "app/window/skinned_renderer.h"
 #include "app/window/ui_renderer.h"
 #include "engine/core/log.h"
@@ -304,6 +305,7 @@ int RunWindowed(const WindowOptions& options, const SceneSetup& setup, const Fra
         return 1;
     }
     app.SetIgnoreUserInput(hooks.ignoreUserInput);
+    SdlAudioDevices audio;  // after the window, so it closes before SDL ends
     if (setup) setup(app.runtime());
 
     // A screenshot run steps a fixed 1/60 s so the picture does not depend on how fast the machine is;

@@ -12,6 +12,7 @@
 #include "game/bodies/body_behaviour.h"
 #include "game/bodies/ik_swap_behaviour.h"
 #include "game/characters/match_controller.h"
+#include "game/data/game_moments.h"
 #include "game/ui/in_game_panel.h"
 
 namespace Game::Scripts::Characters {
@@ -23,6 +24,8 @@ const bool kRegistered = engine::ProcessState::Register(+[] { CharacterControlle
 }  // namespace
 using engine::Transform;
 using engine::Vector3;
+using Feedback::GameMoments;
+using Feedback::Moment;
 using KestroCoroutine::CoroutineController;
 
 namespace {
@@ -134,15 +137,19 @@ void CharacterController::BodyOnUpgradeLevelChanged(int) {
 
 void CharacterController::Upgrade() {
     if (Bodies::BodyBehaviour* body = Body()) {
+        int before = body->UpgradeLevel();
         body->Upgrade();
         if (IsPlayer()) ShootLevelSuccessWord(body->UpgradeLevel(), {}, {});
+        if (body->UpgradeLevel() != before) GameMoments::Raise(Moment::Grew, {IsPlayer()});
     }
 }
 
 void CharacterController::Downgrade() {
     if (Bodies::BodyBehaviour* body = Body()) {
+        int before = body->UpgradeLevel();
         body->Downgrade();
         if (IsPlayer()) ShootLevelSuccessWord(body->UpgradeLevel(), {}, {});
+        if (body->UpgradeLevel() != before) GameMoments::Raise(Moment::Shrank, {IsPlayer()});
     }
 }
 
@@ -167,6 +174,7 @@ void CharacterController::Eliminate() {
         if (Bodies::BodyBehaviour* body = Body()) body->gameObject().SetActive(false);
     }
     Eliminated.Raise(this);
+    GameMoments::Raise(Moment::Eliminated);  // the player's loss or her doing: always her moment
 }
 
 void CharacterController::LookAt(Transform& target, Action onComplete) {
@@ -200,6 +208,7 @@ void CharacterController::Jump(std::vector<Vector3> path, Action onComplete) {
 void CharacterController::JumpPath(const std::vector<Vector3>& path, Action onComplete) {
     _state = CharState::Jumping;
     if (Bodies::BodyBehaviour* body = Body()) body->Jump();
+    GameMoments::Raise(Moment::Jumped, {IsPlayer()});
     engine::DoPath(transform(), path, kJumpDuration, engine::PathType::Linear, 10)
         .SetEase(engine::Ease::Linear)
         .OnComplete(std::move(onComplete));
@@ -276,6 +285,7 @@ void CharacterController::ContinueAfterLanding(IJumpTarget* target, bool win) {
         CharacterController* c = self.Get();
         if (!c) return;
         c->_jumpedTargetsTempList.clear();
+        GameMoments::Raise(Moment::Landed, {c->IsPlayer()});
         if (Bodies::BodyBehaviour* body = c->Body()) body->FallBack();
         AfterRealTime(kStandUpDelay, self, [](CharacterController& me) { me.StandUp(true); });
     });
@@ -288,27 +298,31 @@ void CharacterController::OnJumpStart() {
 void CharacterController::OnJumpComplete(IJumpTarget* jumper, Action onComplete) {
     if (Bodies::BodyBehaviour* body = Body()) body->Fall();
     if (!jumper) return;
+    bool withPlayer = IsPlayer() || jumper->IsPlayer();
+    GameMoments::Raise(Moment::Squashed, {withPlayer});
     engine::Ref<CharacterController> self(this);
     engine::Ref<engine::Component> jumperRef(dynamic_cast<engine::Component*>(jumper));
     int lastKnownLevel = jumper->Level();
-    PlaceTargetOnSittingPoint(jumper->transform(), [self, jumperRef, jumper, lastKnownLevel, onComplete] {
-        CharacterController* me = self.Get();
-        if (!me) return;
-        auto afterSquish = [self, jumperRef, jumper, lastKnownLevel, onComplete] {
-            if (onComplete) onComplete();
-            AfterRealTime(kResolveDelay, self, [jumperRef, jumper, lastKnownLevel](CharacterController& c) {
-                // The jumper's level as it is now (it may have grown on the way back down).
-                c.ResolveLanding(jumperRef ? jumper->Level() : lastKnownLevel);
-            });
-        };
-        if (Bodies::BodyBehaviour* body = me->Body())
-            body->SquishButt(2, afterSquish);
-        else
-            afterSquish();
-    });
+    PlaceTargetOnSittingPoint(
+        jumper->transform(), [self, jumperRef, jumper, lastKnownLevel, onComplete, withPlayer] {
+            CharacterController* me = self.Get();
+            if (!me) return;
+            auto afterSquish = [self, jumperRef, jumper, lastKnownLevel, onComplete, withPlayer] {
+                if (onComplete) onComplete();
+                AfterRealTime(kResolveDelay, self,
+                              [jumperRef, jumper, lastKnownLevel, withPlayer](CharacterController& c) {
+                                  // The jumper's level as it is now (it may have grown on the way back down).
+                                  c.ResolveLanding(jumperRef ? jumper->Level() : lastKnownLevel, withPlayer);
+                              });
+            };
+            if (Bodies::BodyBehaviour* body = me->Body())
+                body->SquishButt(2, afterSquish);
+            else
+                afterSquish();
+        });
 }
 
-void CharacterController::ResolveLanding(int jumperLevel) {
+void CharacterController::ResolveLanding(int jumperLevel, bool withPlayer) {
     if (_isEliminated) return;
     int level = Level();
     if (level < jumperLevel && !IsPlayer()) {
@@ -320,6 +334,7 @@ void CharacterController::ResolveLanding(int jumperLevel) {
         else
             StandUp(false);
     } else {
+        GameMoments::Raise(Moment::BouncedOff, {withPlayer});
         StandUp(false);
     }
 }

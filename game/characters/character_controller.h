@@ -132,8 +132,8 @@ private:
     void PlaceTargetOnSittingPoint(engine::Transform& target, Action onPlaced);
     Trajectory CreateTrajectory(const engine::Transform* directionReference) const;
     void ShootLevelSuccessWord(int level, Action onStartAction, Action onCompleteAction);
-    /// What a landing of `jumperLevel` does to this character.
-    void ResolveLanding(int jumperLevel);
+    /// What a landing of `jumperLevel` does to this character; `withPlayer` when she is either side of it.
+    void ResolveLanding(int jumperLevel, bool withPlayer);
     void ContinueAfterLanding(IJumpTarget* target, bool win);
 
     bool _isEliminated = false;

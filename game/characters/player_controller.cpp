@@ -1,4 +1,5 @@
 #include "game/characters/player_controller.h"
+#include "game/data/game_moments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,7 @@ void PlayerController::OnPointerUp() {
 }
 
 void PlayerController::OnFreeJumpLanded() {
+    Feedback::GameMoments::Raise(Feedback::Moment::Landed);
     if (engine::ParticleEffect* original = _jumpParticle.Get()) {
         using Plugins::OrvObjectPool::ObjectPoolExtensions;
         if (auto* puff = ObjectPoolExtensions::Spawn(original, transform().Position())) {

@@ -28,6 +28,8 @@ PlayerData::StatTable PlayerData::DefaultStats() {
         {StatKeys::PlayerLevel, std::make_shared<IntStat>(1, kIntMax)},
         {StatKeys::FirstLevelCompleted, std::make_shared<BoolStat>(false)},
         {StatKeys::Vibration, std::make_shared<BoolStat>(true)},
+        {StatKeys::Sound, std::make_shared<BoolStat>(true)},
+        {StatKeys::Music, std::make_shared<BoolStat>(true)},
         {StatKeys::LeaderboardLeagueTypeIndex, std::make_shared<IntStat>(-1, kIntMax)},
         {StatKeys::LeaderboardPosition, std::make_shared<IntStat>(1, kIntMax)},
     };
@@ -57,6 +59,18 @@ bool PlayerData::Vibration() const {
 }
 void PlayerData::SetVibration(bool value) {
     PlayerStats::Set<bool>(StatKeys::Vibration, value);
+}
+bool PlayerData::Sound() const {
+    return PlayerStats::Get<bool>(StatKeys::Sound);
+}
+void PlayerData::SetSound(bool value) {
+    PlayerStats::Set<bool>(StatKeys::Sound, value);
+}
+bool PlayerData::Music() const {
+    return PlayerStats::Get<bool>(StatKeys::Music);
+}
+void PlayerData::SetMusic(bool value) {
+    PlayerStats::Set<bool>(StatKeys::Music, value);
 }
 int32_t PlayerData::CurrencyAmount() const {
     return PlayerStats::Get<int32_t>(StatKeys::CurrencyAmount);

@@ -21,6 +21,11 @@ public:
 
     bool Vibration() const;
     void SetVibration(bool value);
+    /// The effects switch.
+    bool Sound() const;
+    void SetSound(bool value);
+    bool Music() const;
+    void SetMusic(bool value);
     int32_t CurrencyAmount() const;
     void SetCurrencyAmount(int32_t value);
     int32_t PlayerLevel() const;

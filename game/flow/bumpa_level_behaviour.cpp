@@ -18,6 +18,7 @@ using Controllers::InputController;
 void BumpaLevelBehaviour::Configure(engine::Archive& a) {
     LevelBehaviour::Configure(a);
     a.Field("_enemiesCount", _enemiesCount)
+        .Field("_music", _music)
         .Field("ItemsParent", ItemsParent)
         .Field("_characterHolder", _characterHolder)
         .Field("_cameraTarget", _cameraTarget);

@@ -1,6 +1,8 @@
 #pragma once
 // The game's level: sets up its match, cameras and stick, starts the match when the drag hint is done
 // and completes two seconds of real time after the match ends.
+#include <string>
+
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
 #include "game/flow/level_behaviour.h"
@@ -26,6 +28,8 @@ public:
     /// The match on the level's own object, found by Initialize; none before.
     Controllers::MatchController* MatchController() const;
     int EnemiesCount() const { return _enemiesCount; }
+    /// The name of the music track under this level (its mood); empty keeps whatever plays.
+    const std::string& Music() const { return _music; }
 
     void Initialize(Action onInitialized) override;
     void Dispose() override;
@@ -41,6 +45,7 @@ private:
     void UnregisterEvents();
 
     int _enemiesCount = 3;
+    std::string _music;
     engine::Ref<Characters::CharacterHolderController> _characterHolder;
     engine::Ref<Controllers::CameraTarget> _cameraTarget;
     engine::Ref<Controllers::MatchController> _matchController;

@@ -2,6 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
+#include "game/data/game_moments.h"
 
 namespace Game::Scripts::LevelObjects {
 
@@ -18,6 +19,8 @@ bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
     if (!character || !character->CanCollect()) return false;
     OnCollected();
     Collected.Raise(this);
+    Feedback::GameMoments::Raise(IsBuffer ? Feedback::Moment::AteFastFood : Feedback::Moment::AteVegetable,
+                                 {character->IsPlayer()});
     RemoveReserve();
     ReshapeButt(*character);
     if (Destructable) DestroyItem();

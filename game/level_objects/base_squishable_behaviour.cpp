@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
+#include "game/data/game_moments.h"
 #include "game/level_objects/spawn_controller.h"
 
 namespace Game::Scripts::LevelObjects {
@@ -76,12 +77,15 @@ void BaseSquishableBehaviour::OnJumpComplete(IJumpTarget* jumper, Action onCompl
     if (engine::Transform* seat = _sittingPoint.Get()) jumper->transform().SetParent(seat, true);
     engine::DoKill(jumper->transform(), false);
     int jumperLevel = jumper->Level();
+    bool byPlayer = jumper->IsPlayer();
+    Feedback::GameMoments::Raise(Feedback::Moment::Squashed, {byPlayer});
     engine::Ref<engine::Component> self(this);
-    Squish([self, this, jumperLevel, onComplete = std::move(onComplete)] {
+    Squish([self, this, jumperLevel, byPlayer, onComplete = std::move(onComplete)] {
         if (self.Get()) {
-            if (jumperLevel < _level)
+            if (jumperLevel < _level) {
+                Feedback::GameMoments::Raise(Feedback::Moment::BouncedOff, {byPlayer});
                 RemoveReserve();
-            else
+            } else
                 Explode();
         }
         if (onComplete) onComplete();

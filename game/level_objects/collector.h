@@ -10,6 +10,8 @@ public:
     /// One level up or down.
     virtual void Upgrade() = 0;
     virtual void Downgrade() = 0;
+    /// The player's character: what she does is heard in front and felt.
+    virtual bool IsPlayer() const { return false; }
 
 protected:
     ~Collector() = default;

@@ -22,6 +22,8 @@ public:
     virtual bool CanBeJumpedOn() const = 0;
     /// A jumper at least this target's level gains one.
     virtual bool IsBuffer() const = 0;
+    /// The player's character: what she does is heard in front and felt.
+    virtual bool IsPlayer() const { return false; }
     /// A jump towards the target has begun.
     virtual void OnJumpStart() = 0;
     /// The jumper has arrived: the target seats it, reacts and calls `onComplete` when it may go on.

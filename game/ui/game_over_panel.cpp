@@ -10,6 +10,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
 #include "framework/routines/coroutine_controller.h"
+#include "game/data/game_moments.h"
 #include "game/data/player_data.h"
 #include "game/ui/kilo_formatter.h"
 
@@ -148,6 +149,7 @@ void GameOverPanel::Exit() {
         // Summed wide: the stat clamps, an int overflow would not.
         int64_t sum = int64_t(data.CurrencyAmount()) + amount;
         data.SetCurrencyAmount(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+        Feedback::GameMoments::Raise(Feedback::Moment::CoinsCredited);
     };
     auto finish = [done] {
         KestroCoroutine::CoroutineController::DoAfterGivenTime(

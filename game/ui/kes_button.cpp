@@ -3,6 +3,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/rect_transform.h"
+#include "game/data/game_moments.h"
 
 namespace Game::KestroTemplates::UI::Common::Scripts {
 
@@ -19,7 +20,10 @@ void KesButton::OnPointerUp(const engine::PointerEventData& data) {
     // The event system sends no enter or exit, so "over the button" is read where the pointer lifts.
     auto* rect = GetComponent<engine::RectTransform>();
     isTargeted = rect && rect->ContainsScreenPoint(data.position);
-    if (isPressed && isTargeted && IsActiveAndEnabled() && IsInteractable()) onClick.Raise();
+    if (isPressed && isTargeted && IsActiveAndEnabled() && IsInteractable()) {
+        Game::Scripts::Feedback::GameMoments::Raise(Game::Scripts::Feedback::Moment::ButtonClicked);
+        onClick.Raise();
+    }
     EndInteraction();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/random.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/rect_transform.h"
+#include "game/data/game_moments.h"
 #include "game/ui/canvas_space.h"
 
 namespace Game::Scripts::UI {
@@ -74,6 +75,7 @@ void MovingCoinAnimator::Scattered(size_t index) {
 }
 
 void MovingCoinAnimator::Arrived(size_t index) {
+    Feedback::GameMoments::Raise(Feedback::Moment::CoinArrived, {true, int(index)});
     if (engine::GameObject* coin = _coins[index].Get()) {
         coin->SetActive(false);
         engine::DoKill(coin->transform());

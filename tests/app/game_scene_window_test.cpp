@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
+#include "app/game_scene_fixture.h"
 #include "app/pointer_script.h"
-#include "app/window_fixture.h"
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
@@ -59,45 +59,7 @@ Rect ScreenRectOf(const engine::Component& c) {
     return c.GetComponent<engine::RectTransform>()->ScreenRect();
 }
 
-/// The game scene of the shipped assets with its preference store in a fresh temporary folder.
-class GameSceneWindowTest : public window_testing::WindowFixture {
-protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        if (!app) return;
-        dir = testing_support::MakeTempDir("bumpa-window");
-        ASSERT_FALSE(dir.empty());
-        engine::Preferences::Open(dir / engine::Preferences::kFileName);
-        RegisterGameComponents();
-        Models::PlayerData::Stats() = Models::PlayerData::DefaultStats();
-        Controllers::GameController::SetIsInitialized(false);
-        KestroGM::KesGmControllerBase::SetIsInitialized(false);
-        KestroAnalytics::KesAnalyticsController::ResetFirstLevelCompleted();
-    }
-    void TearDown() override {
-        if (app) {
-            app->ResetRuntime();  // the game's quit saves into the store, so the store closes after it
-            engine::Preferences::Close();
-            fs::remove_all(dir);
-        }
-        WindowFixture::TearDown();
-    }
-
-    void Boot() { ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game")); }
-    /// Boots and runs until the level is up and the fade has lifted.
-    void BootToLevel() {
-        Boot();
-        Frames(90);
-        ASSERT_NE(Controllers::InGameController::Instance()->CurrentLevel(), nullptr);
-        ASSERT_FALSE(Behaviours::CrossfadeBehaviour::Instance()->gameObject().ActiveSelf());
-    }
-    template <class T>
-    T* Find() const {
-        return app->runtime().scene().FindFirstActive<T>();
-    }
-
-    fs::path dir;
-};
+using window_testing::GameSceneWindowTest;
 
 TEST_F(GameSceneWindowTest, EachLevelShowsItsPlatformUnderItsOwnSkyWithTheLevelLabel) {
     struct Case {

@@ -25,14 +25,16 @@ TEST_F(PlayerDataTest, AFreshInstallHasTheDefaults) {
     EXPECT_EQ(data.PlayerLevel(), 1);
     EXPECT_FALSE(data.FirstLevelCompleted());
     EXPECT_TRUE(data.Vibration());
+    EXPECT_TRUE(data.Sound());
+    EXPECT_TRUE(data.Music());
     EXPECT_EQ(data.LeaderboardLeagueIndex(), -1);
     EXPECT_EQ(data.LeaderboardPosition(), 1);
     EXPECT_TRUE(PlayerData::TmpStats().Count() == 0);
     std::vector<std::string> keys;
     for (auto& [key, stat] : PlayerData::Stats()) keys.push_back(key);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"CurrencyAmount", "PlayerLevel", "FirstLevelCompleted", "Vibration",
-                                        "LeaderboardLeagueTypeIndex", "LeaderboardPosition"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"CurrencyAmount", "PlayerLevel", "FirstLevelCompleted",
+                                              "Vibration", "Sound", "Music", "LeaderboardLeagueTypeIndex",
+                                              "LeaderboardPosition"}));
 }
 
 TEST_F(PlayerDataTest, PropertiesClampAndSurviveARestartAfterASavePoint) {
@@ -50,6 +52,8 @@ TEST_F(PlayerDataTest, PropertiesClampAndSurviveARestartAfterASavePoint) {
     EXPECT_EQ(coinsChanged, 1);
     data.SetPlayerLevel(7);
     data.SetVibration(false);
+    data.SetSound(false);
+    data.SetMusic(false);
     data.SetFirstLevelCompleted(true);
     PlayerStats::SaveDirtyStats();
 
@@ -59,6 +63,8 @@ TEST_F(PlayerDataTest, PropertiesClampAndSurviveARestartAfterASavePoint) {
     EXPECT_EQ(data.CurrencyAmount(), 250);
     EXPECT_EQ(data.PlayerLevel(), 7);
     EXPECT_FALSE(data.Vibration());
+    EXPECT_FALSE(data.Sound());
+    EXPECT_FALSE(data.Music());
     EXPECT_TRUE(data.FirstLevelCompleted());
 }
 

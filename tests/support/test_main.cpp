@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "engine/core/process_state.h"
 #include "support/bin_dir.h"
@@ -18,6 +19,9 @@ std::string testing_support::BinDir() {
 }
 
 int main(int argc, char** argv) {
+    // No test, nor a game it starts, reaches a real sound device; the tests that listen pick the disk
+    // driver themselves.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessState);
     return RUN_ALL_TESTS();
