@@ -328,4 +328,40 @@ TEST_F(EnemyControllerTest, AnEliminatedEnemyReleasesItsItemAndStopsDeciding) {
     EXPECT_EQ(enemy->State(), CharState::Eliminated);
 }
 
+// Crowd separation holds an agent still a little short of its goal while another agent stands near it.
+// The item cannot be eaten here, so only the arrival can send the enemy searching again.
+class EnemyArrivalTest : public EnemyControllerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EnemyArrivalTest, AnEnemyWithAnotherAgentBesideItsGoalArrivesAndSearchesAgain) {
+    bool neighbourEliminated = GetParam();
+    PlaceItems({{Template<HamburgerBehaviour>(), 1}});
+    BaseInteractableBehaviour* item = spawner->GetInteractables(true).at(0);
+    item->GetComponent<engine::SphereCollider>()->SetEnabled(false);
+    Vector3 goal = item->transform().Position();
+    Vector3 beside = goal + Vector3{0.3f, 0, 0.5f};
+    if (neighbourEliminated) {
+        EnemyController* dead = Enemy(beside);
+        StartMatch();
+        dead->Eliminate();
+        EXPECT_FALSE(dead->GetComponent<engine::NavMeshAgent>()->isOnNavMesh()) << "out of the crowd";
+    } else {
+        GameObject* standing = GameObject::Create("Standing");
+        standing->transform().SetPosition(beside);
+        standing->AddComponent<engine::NavMeshAgent>();
+    }
+    EnemyController* enemy = Enemy(goal - Vector3{0, 0, 6});
+    StartMatch();
+    for (int i = 0; i < 600 && enemy->CurrentTarget() != item; ++i) Step();
+    ASSERT_EQ(enemy->CurrentTarget(), item);
+    for (int i = 0; i < 60 * 10 && enemy->State() == CharState::Moving; ++i) Step();
+    EXPECT_EQ(enemy->State(), CharState::SearchingTarget) << "it arrived and looks for its next goal";
+    float shortBy = Vector3::Distance(enemy->transform().Position(), {goal.x, 0, goal.z});
+    if (neighbourEliminated) {
+        EXPECT_LT(shortBy, 0.15f) << "nothing pushes it away from the goal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, EnemyArrivalTest, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Eliminated" : "Standing"; });
+
 }  // namespace
