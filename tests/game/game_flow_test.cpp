@@ -164,6 +164,8 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     int reward = panel->CurrentParams()->EarnedCoin;
     EXPECT_GE(reward, 100);
     EXPECT_LE(reward, 199);
+    ASSERT_NE(panel->MultipliedAmountText(), nullptr);
+    EXPECT_EQ(panel->MultipliedAmountText()->GetText(), std::to_string(reward)) << "the short form";
     EXPECT_TRUE(ended.empty());
 
     StepSeconds(0.6);  // the pop-up
