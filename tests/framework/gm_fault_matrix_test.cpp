@@ -15,7 +15,7 @@ using gmtest::Fault;
 struct FaultCase {
     const char* name;
     Fault fault;
-    /// Whether the server stored the session data before the answer went wrong.
+    /// Whether the server stored the session data (and its confirmation) before the answer went wrong.
     bool sessionStored;
     /// The server is not there at all.
     bool down;
@@ -68,7 +68,8 @@ TEST_P(GmFaultMatrixTest, EveryRecordArrivesOnceTheFaultClears) {
     } else {
         peer->Script("updatePlayerProgress", {c.fault, false}, 2);
         peer->Script("updateSessionData", {c.fault, c.sessionStored}, 2);
-        peer->Script("updateSessionDataSuccess", {c.fault, false}, 1);
+        // A 200 counts whatever its body says, so a mangled answer must come from a server that stored.
+        peer->Script("updateSessionDataSuccess", {c.fault, c.sessionStored}, 1);
     }
     Play();
     if (c.down) {

@@ -94,6 +94,32 @@ TEST_F(GmSessionTest, AKillDuringAnOutageLosesAtMostOneIntervalOfPlayTime) {
     EXPECT_LE(stored, 88 + 2);
 }
 
+// The status decides: a 200 with a body that is no JSON is an accepted report, not one to send again;
+// our own server's readable -1 still says that nothing was stored.
+TEST_F(GmSessionTest, AnOkAnswerCountsWhateverItsBodyUnlessItSaysNothingWasStored) {
+    StartServerAndPeer();
+    ASSERT_TRUE(BootAndWait()) << log.Dump();
+    ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
+    peer->Script("updateSessionData", {gmtest::Fault::Garbage, true}, 1);
+    peer->Script("updateSessionData", {gmtest::Fault::CodeMinusOne, false}, 1);
+    StepSeconds(2);
+    Pause(true);
+    ASSERT_TRUE(StepUntil(
+        [&] { return peer->Seen("updateSessionData") == 1 && !Sessions().IsSessionDataUpdateInProgress(); }));
+    EXPECT_EQ(Preferences::GetString(KesGmSessionReporting::_sentImpressionDataKey, "{}"), "{}");
+    EXPECT_FALSE(log.Contains("ReportSessionForNewMarketing FAILED!")) << log.Dump();
+    Pause(false);
+    StepSeconds(2);
+    Pause(true);
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("ReportSessionForNewMarketing FAILED!"); }))
+        << log.Dump();
+    EXPECT_NE(Preferences::GetString(KesGmSessionReporting::_sentImpressionDataKey, "{}"), "{}")
+        << "kept for the retry";
+    ASSERT_TRUE(StepUntilDelivered(std::chrono::seconds(20))) << log.Dump();
+    EXPECT_EQ(peer->Seen("updateSessionData"), 3) << "the mangled answer was not sent again";
+    EXPECT_EQ(Store().SessionEntries(KestroGM::KesGm::PlayerId()).size(), 2u);
+}
+
 TEST_F(GmSessionTest, ImpressionsOfOneNetworkAndFormatAddUp) {
     KestroGM::KesGm::Construct({});
     auto& reporting = *KestroGM::KesGm::Reporting();
