@@ -29,6 +29,7 @@
 #include "game/input/camera_controller.h"
 #include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
+#include "game/level_objects/spawn_controller.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/game_over_panel.h"
 #include "plugins/stats/player_stats.h"
@@ -126,6 +127,11 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_TRUE(KestroGM::KesGm::PlayerProgress()->IsRunning("L001")) << "the level's progress step runs";
     EXPECT_TRUE(log.Contains("End TRANSITION"));
     EXPECT_EQ(CurrentLevelName(), "Level_Meadow");
+    // The item templates stand on their origin: the scene places them on the platform, not at the height
+    // a model centred on its origin would need.
+    auto* spawner = LevelObjects::SpawnController::Instance();
+    ASSERT_FALSE(spawner->GetInteractables(true).empty());
+    for (auto* item : spawner->GetInteractables(true)) EXPECT_FLOAT_EQ(item->transform().Position().y, 0);
     EXPECT_EQ(RenderSettings::Skybox, engine::Color(0x8F / 255.0f, 0xD3 / 255.0f, 1.0f, 1.0f));
     StepSeconds(0.6);
     EXPECT_EQ(ActivePanel(), "InGamePanel");
