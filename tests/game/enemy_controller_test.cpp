@@ -192,6 +192,7 @@ protected:
 };
 
 TEST_F(EnemyControllerTest, ShowsANameFromTheTableAndARandomCountrysFlagAndWalksAtItsLevelsSpeed) {
+    PlaceItems({{Template<HamburgerBehaviour>(), 1}});
     EnemyController* enemy = Enemy({0, 0, 0}, 2);
     const auto& names = CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase::names;
     EXPECT_NE(std::find(names.begin(), names.end(), enemy->DisplayedName()), names.end());
@@ -210,7 +211,10 @@ TEST_F(EnemyControllerTest, ShowsANameFromTheTableAndARandomCountrysFlagAndWalks
     EXPECT_FLOAT_EQ(agent->speed(), 3.0f);
     EXPECT_FALSE(enemy->CanMakeDecision()) << "nothing is decided before the match starts";
     Step(30);
-    EXPECT_EQ(enemy->CurrentTarget(), nullptr);
+    EXPECT_EQ(enemy->CurrentTarget(), nullptr) << "a free item was there to take";
+    StartMatch();
+    for (int i = 0; i < 300 && !enemy->CurrentTarget(); ++i) Step();
+    EXPECT_NE(enemy->CurrentTarget(), nullptr);
 }
 
 TEST_F(EnemyControllerTest, TwoEnemiesNeverGoForTheSameItemAndTheOneLeftOverKeepsSearching) {
@@ -272,12 +276,12 @@ TEST_F(EnemyControllerTest, JumpsOntoLighterTargetsAlwaysAndOntoOthersOnACoinTos
     };
     // Places the target in front of (or behind) the enemy and lets the volume feel it; true when the
     // enemy jumped.
-    auto entry = [&](Target* target, bool behind) {
+    auto entry = [&](Target* target, bool behind, bool moving = true) {
         target->transform().SetPosition({-20, 0, -20});
         runtime->Step(0.02f);
         EXPECT_TRUE(runningEnemy());
         Vector3 f = enemy->transform().Forward();
-        target->Move();
+        if (moving) target->Move();
         target->transform().SetPosition(enemy->transform().Position() + f * (behind ? -1.5f : 1.5f));
         runtime->Step(0.02f);
         runtime->Step(0.02f);
@@ -307,8 +311,13 @@ TEST_F(EnemyControllerTest, JumpsOntoLighterTargetsAlwaysAndOntoOthersOnACoinTos
     EXPECT_LT(evenJumps, 32);
     EXPECT_EQ(behindJumps, 0);
 
-    even->Stop();  // a standing character cannot be jumped on
-    EXPECT_FALSE(entry(even, false) && even->State() == CharState::Waiting);
+    // A standing character cannot be jumped on, not even a lighter one that is always jumped on moving.
+    even->transform().SetPosition({-20, 0, 20});
+    light->Stop();
+    int standingJumps = 0;
+    for (int i = 0; i < 5; ++i) standingJumps += entry(light, false, false);
+    EXPECT_EQ(standingJumps, 0);
+    EXPECT_EQ(light->State(), CharState::Waiting);
 }
 
 TEST_F(EnemyControllerTest, AnEliminatedEnemyReleasesItsItemAndStopsDeciding) {
