@@ -41,6 +41,10 @@ CREATE TABLE IF NOT EXISTS progress_totals(
     step_name TEXT NOT NULL, status INTEGER NOT NULL,
     step_count INTEGER NOT NULL, step_duration INTEGER NOT NULL, updated_at INTEGER NOT NULL,
     PRIMARY KEY(player_id, step_name, status));
+CREATE TABLE IF NOT EXISTS progress_batches(
+    player_id INTEGER NOT NULL REFERENCES players(id),
+    batch_key TEXT NOT NULL, received_at INTEGER NOT NULL,
+    PRIMARY KEY(player_id, batch_key));
 CREATE TABLE IF NOT EXISTS performance(
     id INTEGER PRIMARY KEY,
     game_id INTEGER NOT NULL REFERENCES games(id),
@@ -226,9 +230,21 @@ bool GmStore::HasPlayer(int64_t gameId, int64_t playerId) {
         .Step();
 }
 
-void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records) {
+void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
+                          const std::optional<std::string>& batchKey) {
     std::lock_guard lock(mutex_);
     Transaction transaction(db_);
+    int64_t now = NowMs();
+    if (batchKey) {
+        db_.Prepare(
+               "INSERT INTO progress_batches(player_id, batch_key, received_at) VALUES(?, ?, ?)"
+               " ON CONFLICT(player_id, batch_key) DO NOTHING")
+            .Bind(1, playerId)
+            .Bind(2, std::string_view(*batchKey))
+            .Bind(3, now)
+            .Run();
+        if (db_.Changes() == 0) return;  // a resend of a batch already stored
+    }
     Statement insert = db_.Prepare(
         "INSERT INTO progress(player_id, step_name, step_count, step_duration, status, received_at)"
         " VALUES(?, ?, ?, ?, ?, ?)");
@@ -238,7 +254,6 @@ void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& r
         " VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(player_id, step_name, status) DO UPDATE SET"
         " step_count = step_count + excluded.step_count,"
         " step_duration = step_duration + excluded.step_duration, updated_at = excluded.updated_at");
-    int64_t now = NowMs();
     for (const ProgressRecord& record : records) {
         insert.Bind(1, playerId)
             .Bind(2, std::string_view(record.stepName))

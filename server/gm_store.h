@@ -131,7 +131,9 @@ public:
                                 const std::optional<AbTest>& abTest);
     bool HasPlayer(int64_t gameId, int64_t playerId);
 
-    void AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records);
+    /// With a batch key, a batch already stored under it for the player is not added again.
+    void AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
+                     const std::optional<std::string>& batchKey = std::nullopt);
     void AddPerformance(int64_t gameId, const PerformanceReport& report);
     /// The payment's id; a receipt already stored for the game gives the id it got then.
     int64_t AddPayment(int64_t gameId, int64_t playerId, const PaymentReport& payment);

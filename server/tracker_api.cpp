@@ -168,7 +168,7 @@ TrackerAnswer TrackerApi::UpdatePlayerProgress(const GameRecord& game, const Req
         }
         records.push_back(std::move(record));
     }
-    store_.AddProgress(playerId, records);
+    store_.AddProgress(playerId, records, fields.OptionalText("batchKey", kMaxKey));
     return {200, Ok()};
 }
 

@@ -78,6 +78,11 @@ std::string KesGameAnalyticsConnector::MapDictionaryToHierarchyString(
     const std::string& eventName, const std::optional<AnalyticsParameters>& parameters) {
     std::string id = eventName;
     if (!parameters || parameters->is_null()) return id;
+    if (!parameters->is_object()) {
+        kesLog().Error(fmt::format(
+            "The parameters of the {} event are not a map: the event goes without them.", eventName));
+        return id;
+    }
     if (parameters->empty()) {
         kesLog().Debug(
             fmt::format("You have tried to send an event with empty parameters dictionary in {} event. You "

@@ -1,4 +1,5 @@
 #include "framework/gm/kes_gm_player_progress.h"
+#include <chrono>
 #include <climits>
 
 #include <fmt/format.h>
@@ -64,7 +65,13 @@ KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
     _focusConnection = engine::ScopedConnection(
         focus, focus.Add([this](bool focused) { focused ? ResumeAll() : PauseAll(); }));
     if (!GameStartTracked()) StartStep(GameStartStepName);
-    if (Load(PlayerProgressKey, _finalizedPlayerProgressDictionary)) SendProgress();
+    if (Load(PlayerProgressKey, _finalizedPlayerProgressDictionary)) {
+        _batchKey = Preferences::GetString(BatchKeyKey);
+        ProgressDictionary waiting;
+        if (!_batchKey.empty() && Load(WaitingPlayerProgressKey, waiting))
+            _waitingToBeSentProgressList = waiting.Values();
+        SendProgress();
+    }
     if (_isPersistent) Load(NonFinalizedPlayerProgressKey, _nonFinalizedProgressDictionary);
 }
 
@@ -186,7 +193,8 @@ void KesGmPlayerProgress::MergeInto(ProgressDictionary& dictionary, const Player
 }
 
 void KesGmPlayerProgress::SendRecord(const PlayerProgress& record) {
-    if (CoroutineController::IsCoroutineRunning(SendCoroutineKey)) {
+    // A batch resent under its key must hold what it held the first time.
+    if (CoroutineController::IsCoroutineRunning(SendCoroutineKey) || !_batchKey.empty()) {
         _waitingToBeSentProgressList.push_back(record);
         StoreFinalized();
         return;
@@ -222,10 +230,39 @@ void KesGmPlayerProgress::ResumeAll() {
 }
 
 void KesGmPlayerProgress::StoreFinalized() {
-    ProgressDictionary unsent = _finalizedPlayerProgressDictionary;
-    for (const PlayerProgress& record : _waitingToBeSentProgressList) MergeInto(unsent, record);
-    Store(PlayerProgressKey, std::move(unsent));
+    ProgressDictionary waiting;
+    for (const PlayerProgress& record : _waitingToBeSentProgressList) MergeInto(waiting, record);
+    if (_batchKey.empty()) {
+        // Nothing went out yet: the records waiting and the batch can still become one.
+        ProgressDictionary unsent = _finalizedPlayerProgressDictionary;
+        for (const auto& [key, record] : waiting) MergeInto(unsent, record);
+        Store(PlayerProgressKey, std::move(unsent));
+        Preferences::DeleteKey(BatchKeyKey);
+        Preferences::DeleteKey(WaitingPlayerProgressKey);
+    } else {
+        Store(PlayerProgressKey, _finalizedPlayerProgressDictionary);
+        Preferences::SetString(BatchKeyKey, _batchKey);
+        Store(WaitingPlayerProgressKey, std::move(waiting));
+    }
     Preferences::Save();
+}
+
+std::string KesGmPlayerProgress::NewBatchKey() {
+    int64_t count = Preferences::GetInt64(BatchCountKey, 0) + 1;
+    Preferences::SetInt64(BatchCountKey, count);
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(KesGm::ServerTimeNow().time_since_epoch()).count();
+    return fmt::format("{}_{}_{}", KesGm::PlayerId(), seconds, count);
+}
+
+void KesGmPlayerProgress::EndBatch() {
+    _finalizedPlayerProgressDictionary.Clear();
+    _batchKey.clear();
+    for (const PlayerProgress& record : _waitingToBeSentProgressList) {
+        Log.Debug("Adding Waiting Progress: " + record.Key() + " to Finalized Dictionary");
+        MergeInto(_finalizedPlayerProgressDictionary, record);
+    }
+    _waitingToBeSentProgressList.clear();
 }
 
 void KesGmPlayerProgress::StoreRunning() {
@@ -253,7 +290,10 @@ engine::Routine KesGmPlayerProgress::SendProgressRoutine(std::string collectionJ
         _waitingToBeSentProgressList.clear();
         _finalizedPlayerProgressDictionary.Clear();
         _nonFinalizedProgressDictionary.Clear();
+        _batchKey.clear();
         Preferences::DeleteKey(PlayerProgressKey);
+        Preferences::DeleteKey(BatchKeyKey);
+        Preferences::DeleteKey(WaitingPlayerProgressKey);
         if (_isPersistent) Preferences::DeleteKey(NonFinalizedPlayerProgressKey);
         Preferences::Save();
         co_return;
@@ -265,8 +305,13 @@ engine::Routine KesGmPlayerProgress::SendProgressRoutine(std::string collectionJ
     if (size_t at = array.find(kListName); at != std::string::npos) array.erase(at, kListName.size());
     array = array.size() >= 2 ? array.substr(1, array.size() - 2) : std::string("[]");
 
+    if (_batchKey.empty()) {
+        _batchKey = NewBatchKey();
+        StoreFinalized();  // the key is kept with its records before they leave
+    }
     engine::WebForm form = KesGmRequest::PlayerForm();
     form.AddField("progress", array);
+    form.AddField(BatchKeyField, _batchKey);
     Log.Debug("Sending UpdatePlayerProgress request");
     KesGmRequest request("/updatePlayerProgress", form,
                          {.timeout = RequestTimeoutInSeconds, .chunkedTransfer = false});
@@ -275,27 +320,30 @@ engine::Routine KesGmPlayerProgress::SendProgressRoutine(std::string collectionJ
 
     std::optional<Json> result;
     request.ServerResult(result);
-    // Only a readable answer with a 200 status tells that the server took the records. A 500 or any other
-    // failure status means it did not, whatever its body says, so the records are kept for the retry.
-    bool delivered = result && !KesGmRequest::SaysNotStored(*result) && request.StatusOk();
-    bool retryScheduled = false;
-    if (!delivered) {
-        Log.Error(request.Rejection("UpdatePlayerProgress"));
+    long status = request.ResponseCode();
+    bool delivered = result && !KesGmRequest::SaysNotStored(*result) && status == 200;
+    // Without a readable answer, with -1 or with a server fault the records may not have been stored, and
+    // the same batch goes again. A readable refusal of another kind will not change on a resend, so the
+    // batch is dropped rather than hold back every record after it.
+    bool retry = !result || KesGmRequest::SaysNotStored(*result) || status >= 500;
+    if (!delivered) Log.Error(request.Rejection("UpdatePlayerProgress"));
+    if (retry) {
         KesGmRequest::RetryLater(
             &Current, RetryInterval, [](KesGmPlayerProgress& self) { self.SendProgress(); },
             std::string(RetryCoroutineKey), true);
-        retryScheduled = true;
-    } else {
-        _finalizedPlayerProgressDictionary.Clear();
-        if (_isPersistent) StoreRunning();
+        StoreFinalized();
+        co_return;
     }
-    for (const PlayerProgress& record : _waitingToBeSentProgressList) {
-        Log.Debug("Adding Waiting Progress: " + record.Key() + " to Finalized Dictionary");
-        MergeInto(_finalizedPlayerProgressDictionary, record);
+    if (!delivered) {
+        std::string dropped;
+        for (const auto& [key, record] : _finalizedPlayerProgressDictionary)
+            dropped += (dropped.empty() ? "" : ", ") + key;
+        Log.Error("Progress records the server refused are dropped: " + dropped);
     }
-    _waitingToBeSentProgressList.clear();
+    if (_isPersistent) StoreRunning();
+    EndBatch();
     StoreFinalized();
-    if (!retryScheduled && _finalizedPlayerProgressDictionary.Count() > 0) {
+    if (_finalizedPlayerProgressDictionary.Count() > 0) {
         CoroutineController::DoAfterFixedUpdate([] {
             if (auto* self = Current()) self->SendProgress();
         });

@@ -5,6 +5,8 @@
 // step becomes a record merged with the unsent ones of the same step and result and sent; records the
 // server has not accepted stay in the preference store and are sent again, at the latest every 10 s of
 // real time and at the next launch. With persistent progress the running steps survive a restart too.
+// Each batch that goes out carries a key, kept with its records until it is delivered, so that a server
+// whose answer was lost stores the resent batch once; records finished meanwhile wait behind it.
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ public:
     static constexpr const char* GameStartKey = "gmProgressGameStart";
     static constexpr const char* ProgressLevel = "gmProgressLevel";
     static constexpr const char* GameStartStepName = "GameStart";
+    /// The key of the batch stored under PlayerProgressKey once it went out.
+    static constexpr const char* BatchKeyKey = "gmPlayerProgressBatchKey";
+    /// Records finished while a keyed batch is out: they go in the next batch.
+    static constexpr const char* WaitingPlayerProgressKey = "gmWaitingPlayerProgress";
+    static constexpr const char* BatchCountKey = "gmProgressBatchCount";
+    /// The form field of the batch key; a server that does not know it ignores it.
+    static constexpr const char* BatchKeyField = "batchKey";
     static constexpr float RetryInterval = 10.0f;
     static constexpr int RequestTimeoutInSeconds = 30;
 
@@ -69,6 +78,8 @@ public:
     const ProgressDictionary& RunningSteps() const { return _nonFinalizedProgressDictionary; }
     const ProgressDictionary& FinalizedRecords() const { return _finalizedPlayerProgressDictionary; }
     const std::vector<PlayerProgress>& WaitingRecords() const { return _waitingToBeSentProgressList; }
+    /// The key of the batch out and not yet delivered; empty when none is.
+    const std::string& BatchKey() const { return _batchKey; }
 
     KestroLog::KesLog Log{"KesGm", KestroLog::DebugLevels::Debug};
 
@@ -82,6 +93,9 @@ private:
     static void MergeInto(ProgressDictionary& dictionary, const PlayerProgress& record);
     /// Writes what is not yet accepted (the records in flight and those waiting behind them) to the store.
     void StoreFinalized();
+    std::string NewBatchKey();
+    /// The batch is done with (delivered or refused): what waited behind it becomes the next one.
+    void EndBatch();
     void StoreRunning();
     bool GameStartTracked() const;
 
@@ -91,6 +105,7 @@ private:
     bool _isTrackProgressActive = false;
     bool _isPersistent = false;
     bool _sendAfterInitializedRegistered = false;
+    std::string _batchKey;
     PlayerProgressCollection _playerProgressCollection;
     engine::ScopedConnection _pauseConnection;
     engine::ScopedConnection _focusConnection;

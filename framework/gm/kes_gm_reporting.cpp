@@ -153,6 +153,7 @@ engine::Routine KesGmReporting::UpdateAbTestAttributesCoroutine(int abTestId, in
     Log.Debug("Sending updatePlayerAbTestAttributes request");
     KesGmRequest request("/updatePlayerAbTestAttributes", form, {.timeout = RequestTimeoutInSeconds});
     co_yield request.SendAndWait();
+    if (Current() != this) co_return;
     bool ok = request.StatusOk();
     if (ok) {
         Log.Debug("AB Test Attributes is updated successfully");
@@ -206,6 +207,7 @@ engine::Routine KesGmReporting::PaymentRoutine(bool isSubscription, std::string 
     Log.Debug("Sending PAYMENT request");
     KesGmRequest request("/payment", form);
     co_yield request.SendAndWait();
+    if (Current() != this) co_return;
     if (!request.StatusOk()) {
         Log.Error(request.Rejection("Payment"));
         if (callback) callback(false, std::nullopt);

@@ -60,11 +60,9 @@ bool KesGmRequest::SaysNotStored(const Json& answer) {
 
 bool KesGmRequest::Stored() const {
     if (!StatusOk()) return false;
-    // An empty answer is a server that says nothing more; a body that is not JSON is a mangled answer, and
-    // as entries are stored once per key, sending them again is always safe.
-    if (Text().empty()) return true;
+    // The status decides; only our own server's readable -1 says that a 200 stored nothing.
     auto body = KesJson::TryParse(Text());
-    return body && body->is_object() && !SaysNotStored(*body);
+    return !(body && body->is_object() && SaysNotStored(*body));
 }
 
 std::string KesGmRequest::Failure(const char* what) const {

@@ -56,8 +56,8 @@ public:
     /// The body is a JSON object whose ServerReturnCode reads 0 (KesGmHelper::GetServerResult, which logs
     /// any other answer); `result` receives the object, or none.
     bool ServerResult(std::optional<Json>& result) const;
-    /// Status 200 and an answer that does not say the server could not store what was sent: an empty
-    /// body, or a JSON object whose ServerReturnCode is missing or other than -1.
+    /// Status 200, unless the body is a JSON object whose ServerReturnCode reads -1; any other body,
+    /// empty or unreadable, counts as stored.
     bool Stored() const;
     /// The answer's ServerReturnCode reads -1: the server could not store what was sent.
     static bool SaysNotStored(const Json& answer);

@@ -121,6 +121,8 @@ bool KesGmSessionReporting::IsIntervalRunning() const {
            CoroutineController::IsCoroutineRunning(*_sendSessionDataInIntervalEnumerator);
 }
 
+// The interval keeps its rhythm whatever the reports and their retries do: each tick stores the play
+// time since the last one, so while the server is away a kill loses at most one interval of play.
 void KesGmSessionReporting::StartInterval() {
     StopInterval();
     engine::Routine routine = SendSessionDataInIntervalRoutine();
@@ -219,7 +221,6 @@ engine::Routine KesGmSessionReporting::ReportSessionForNewMarketingRoutine(bool 
         _isSessionDataUpdateInProgress = false;
         co_return;
     }
-    StopInterval();
     SentSessionDataContainer queue;
     SentSessionDataContainer::FromJson(Preferences::GetString(_sentImpressionDataKey, "{}"), queue);
     std::string impressions = Preferences::GetString(_rawImpressionDataKey, "{}");
@@ -239,7 +240,6 @@ engine::Routine KesGmSessionReporting::ReportSessionForNewMarketingRoutine(bool 
     for (const SentSessionData& entry : queue.impressionDataList) keys.push_back(entry.k);
     if (keys.empty()) {
         _isSessionDataUpdateInProgress = false;
-        StartInterval();
         co_return;
     }
     std::string queueJson = queue.ToJson();
@@ -257,8 +257,6 @@ engine::Routine KesGmSessionReporting::ReportSessionForNewMarketingRoutine(bool 
             [](KesGmSessionReporting& self) { self.ReportSession(0, false); },
             std::string(_retrySessionDataKey));
         _isSessionDataUpdateInProgress = false;
-        // Play time keeps being added up while the server is away, so a kill then loses at most one interval.
-        StartInterval();
         co_return;
     }
     // Entries added meanwhile (none can be while this runs, but the stored queue is the truth) stay queued.
@@ -273,7 +271,6 @@ engine::Routine KesGmSessionReporting::ReportSessionForNewMarketingRoutine(bool 
     Preferences::SetString(_updatedSessionDataKeys, confirmed);
     Preferences::Save();
     NotifyServerWithKeys();
-    StartInterval();
     _isSessionDataUpdateInProgress = false;
 }
 

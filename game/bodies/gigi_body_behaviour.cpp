@@ -128,7 +128,11 @@ void GigiBodyBehaviour::UpdateSittingPointPosition(float value) {
 }
 
 void GigiBodyBehaviour::ReshapeButtSmooth(float value, std::function<void()> onCompleted) {
-    if (_squishTweener.IsActive() && _squishTweener.IsPlaying()) {
+    // The swell counts as the squish: a reshape started under it would be undone when the squish springs
+    // back to the weight it had before.
+    bool squishing = (_squishTweener.IsActive() && _squishTweener.IsPlaying()) ||
+                     (_squishSwellTweener.IsActive() && _squishSwellTweener.IsPlaying());
+    if (squishing) {
         _reshapesAfterSquish.emplace_back(value, std::move(onCompleted));
         return;
     }

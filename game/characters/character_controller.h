@@ -90,11 +90,8 @@ public:
     virtual void JumpTo(IJumpTarget* target);
     virtual void BodyOnUpgradeLevelChanged(int level);
     virtual void OnMatchEnded(bool success);
-    /// Enemies run in place from the start of the match (so they can be jumped on) until a controller
-    /// of their own decides more.
-    virtual void OnMatchStarted() {
-        if (!IsPlayer()) Move();
-    }
+    /// Nothing here; the player and the enemies start their own way.
+    virtual void OnMatchStarted() {}
 
     bool CanCollect() const override { return _state == CharState::Moving; }
     void Upgrade() override;

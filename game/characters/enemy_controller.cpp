@@ -1,6 +1,7 @@
 #include "game/characters/enemy_controller.h"
 
 #include "engine/core/random.h"
+#include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/visuals/camera.h"
 #include "framework/routines/coroutine_controller.h"
@@ -134,13 +135,22 @@ void EnemyController::MoveTo(engine::Vector3 destination) {
 
 engine::Routine EnemyController::DestinationReachedRoutine() {
     co_yield engine::WaitForFixedUpdate{};
+    // The crowd's separation can hold an agent still a little short of its goal for good; waiting
+    // for the exact distance there would leave the enemy standing for the rest of the match.
+    float stillFor = 0;
     for (;;) {
         if (CanMove()) {
             engine::NavMeshAgent* agent = _agent.Get();
-            if (agent && !agent->pathPending() && agent->remainingDistance() < kArrivalDistance) {
-                FindNewTarget();
-                co_return;
+            if (agent && !agent->pathPending()) {
+                bool still = agent->velocity().SqrMagnitude() < kStillSpeed * kStillSpeed;
+                stillFor = still ? stillFor + engine::Runtime::Current().clock().DeltaTime() : 0;
+                if (agent->remainingDistance() < kArrivalDistance || stillFor >= kStillTime) {
+                    FindNewTarget();
+                    co_return;
+                }
             }
+        } else {
+            stillFor = 0;
         }
         co_yield engine::WaitForNextFrame{};
     }
@@ -217,6 +227,8 @@ void EnemyController::StandUp(bool smooth) {
 
 void EnemyController::Eliminate() {
     CharacterController::Eliminate();
+    // A hidden body must not keep pushing the live agents of the crowd away from their goals.
+    SetAgentEnabled(false);
     if (engine::GameObject* label = _nameUI.Get()) label->SetActive(false);
     _canMakeDecision = false;
 }

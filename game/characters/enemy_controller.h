@@ -33,6 +33,9 @@ public:
     static constexpr int kJumpChance = 50;
     static constexpr float kSightAngle = 60;
     static constexpr float kArrivalDistance = 0.1f;
+    /// An agent slower than this (m/s) for kStillTime seconds of game time has arrived wherever it is.
+    static constexpr float kStillSpeed = 0.05f;
+    static constexpr float kStillTime = 1.0f;
     /// Real seconds after the match starts before the detection volume wakes.
     static constexpr float kDetectorDelay = 1;
 

@@ -114,10 +114,11 @@ void InputController::OnDrag(const PointerEventData& data) {
     Vector3 world = engine::Quaternion::Euler(0, heading, 0) * Vector3{d.x, 0, d.y};
     if (!_active) return;
     if (_cachedEvent) {
-        // The cached begin may be an empty record (events came back on mid-press): this drag's own
-        // press position is the one to announce.
+        // The begin announced is the cached one; after events came back on mid-press that is an empty
+        // record, at the origin.
+        Vector2 press = _cachedEvent->pressPosition;
         _cachedEvent.reset();
-        DragBegin.Raise(Vector3{data.pressPosition.x, data.pressPosition.y, 0});
+        DragBegin.Raise(Vector3{press.x, press.y, 0});
     }
     Dragging.Raise(data.position, data.delta);
     DragInProgress.Raise(world, Vector3{d.x, d.y, 0});

@@ -21,7 +21,7 @@ using Helpers::Extensions::KiloFormatter;
 void GameOverPanel::Open(const std::shared_ptr<KestroNavigation::Models::PanelParams>& panelParams) {
     auto params = std::dynamic_pointer_cast<GameOverPanelParams>(panelParams);
     if (!params) {
-        Log.Debug("Panel params required for opening the GameOverPanel.");
+        _log.Debug("Panel params required for opening the GameOverPanel.");
         return;
     }
     if (params->EarnedCoin == -1) params->EarnedCoin = engine::Random::Range(100, 200) * 10;

@@ -15,6 +15,7 @@
 #include "engine/ui/sprite.h"
 #include "engine/ui/text.h"
 #include "framework/navigation/panel_view.h"
+#include "framework/utils/kes_log.h"
 #include "game/ui/game_content_types.h"
 #include "game/ui/league_table_element.h"
 #include "game/ui/moving_coin_animator.h"
@@ -120,6 +121,7 @@ private:
     void ExpandElements();
     void Exit();
 
+    KestroLog::KesLog _log{"GameOverPanel", KestroLog::DebugLevels::Debug};
     engine::Sprite _victoryEmoji;
     engine::Sprite _defeatEmoji;
     engine::Ref<engine::RectTransform> _topArea;

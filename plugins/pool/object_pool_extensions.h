@@ -35,21 +35,33 @@ struct ObjectPoolExtensions {
     static int32_t CountPooled(engine::GameObject* original) { return Manager::CountPooled(original); }
     template <class T>
     static int32_t CountPooled(T* original) {
-        return original ? Manager::CountPooled(&original->gameObject()) : 0;
+        return Manager::CountPooled(original);
     }
     static int32_t CountSpawned(engine::GameObject* original) { return Manager::CountSpawned(original); }
     template <class T>
     static int32_t CountSpawned(T* original) {
-        return original ? Manager::CountSpawned(&original->gameObject()) : 0;
+        return Manager::CountSpawned(original);
     }
-    /// The component forms return the component of each object.
+    /// The component forms give the component of each object.
     template <class T>
     static std::vector<T*> GetSpawned(T* original) {
-        return Components<T>(original, true);
+        std::vector<T*> list;
+        return Manager::GetSpawned(original, list, false);
+    }
+    template <class T>
+    requires(!std::is_same_v<T, engine::GameObject>) static std::vector<T*>& GetSpawned(
+        T* original, std::vector<T*>& list, bool appendList = false) {
+        return Manager::GetSpawned(original, list, appendList);
     }
     template <class T>
     static std::vector<T*> GetPooled(T* original) {
-        return Components<T>(original, false);
+        std::vector<T*> list;
+        return Manager::GetPooled(original, list, false);
+    }
+    template <class T>
+    requires(!std::is_same_v<T, engine::GameObject>) static std::vector<T*>& GetPooled(
+        T* original, std::vector<T*>& list, bool appendList = false) {
+        return Manager::GetPooled(original, list, appendList);
     }
     static ObjectList GetSpawned(engine::GameObject* original) {
         ObjectList list;
@@ -86,21 +98,6 @@ struct ObjectPoolExtensions {
     }
 
     static std::string DelayedRecycleKey(const engine::GameObject& obj);
-
-private:
-    template <class T>
-    static std::vector<T*> Components(T* original, bool spawned) {
-        std::vector<T*> out;
-        if (!original) return out;
-        ObjectList list;
-        if (spawned)
-            Manager::GetSpawned(&original->gameObject(), list, false);
-        else
-            Manager::GetPooled(&original->gameObject(), list, false);
-        for (auto* o : list)
-            if (T* c = o->GetComponent<T>()) out.push_back(c);
-        return out;
-    }
 };
 
 }  // namespace Plugins::OrvObjectPool

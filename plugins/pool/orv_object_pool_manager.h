@@ -109,6 +109,27 @@ public:
     requires(!std::is_same_v<T, GameObject>) static void Recycle(T* obj) {
         if (obj) Recycle(&obj->gameObject());
     }
+    template <class T>
+    requires(!std::is_same_v<T, GameObject>) static int32_t CountPooled(T* original) {
+        return original ? CountPooled(&original->gameObject()) : 0;
+    }
+    template <class T>
+    requires(!std::is_same_v<T, GameObject>) static int32_t CountSpawned(T* original) {
+        return original ? CountSpawned(&original->gameObject()) : 0;
+    }
+    /// The T of each idle or handed-out object of the template (`list` cleared first unless `appendList`).
+    template <class T>
+    requires(!std::is_same_v<T, GameObject>) static std::vector<T*>& GetPooled(T* original,
+                                                                               std::vector<T*>& list,
+                                                                               bool appendList = false) {
+        return Components(original, list, appendList, false);
+    }
+    template <class T>
+    requires(!std::is_same_v<T, GameObject>) static std::vector<T*>& GetSpawned(T* original,
+                                                                                std::vector<T*>& list,
+                                                                                bool appendList = false) {
+        return Components(original, list, appendList, true);
+    }
 
     void Awake() override;
     void Start() override;
@@ -124,6 +145,19 @@ private:
     };
     using Key = uint64_t;  // a template's instance number
 
+    template <class T>
+    static std::vector<T*>& Components(T* original, std::vector<T*>& list, bool appendList, bool spawned) {
+        if (!appendList) list.clear();
+        if (!original) return list;
+        ObjectList objects;
+        if (spawned)
+            GetSpawned(&original->gameObject(), objects, false);
+        else
+            GetPooled(&original->gameObject(), objects, false);
+        for (GameObject* o : objects)
+            if (T* c = o->GetComponent<T>()) list.push_back(c);
+        return list;
+    }
     void CreateStartupPoolsNow();
     void Hide(GameObject& obj);
     void PurgeDestroyed();

@@ -64,10 +64,13 @@ TEST_F(AnalyticsTest, TheDesignEventIdTakesUpToFourParametersInTheirOrder) {
         {params(4), "E:K1_1:K2_2:K3_3:K4_4"},
         {params(6), "E:K1_1:K2_2:K3_3:K4_4"},
         {AnalyticsParameters{{"b", true}, {"a", 2.5}, {"n", nullptr}, {"s", "x"}}, "E:b_True:a_2.5:n_:s_x"},
+        {AnalyticsParameters::array({1, 2}), "E"},
+        {AnalyticsParameters("text"), "E"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KesGameAnalyticsConnector::MapDictionaryToHierarchyString("E", c.parameters), c.id);
     EXPECT_TRUE(log.Contains("You have tried to send an event with empty parameters dictionary in E event."));
+    EXPECT_EQ(log.Count("The parameters of the E event are not a map: the event goes without them."), 2);
 }
 
 TEST_F(AnalyticsTest, EventsReachTheEngineServiceAtOnceAndGameAnalyticsAfterTheHandshakeInOrder) {

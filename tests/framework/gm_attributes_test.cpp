@@ -119,4 +119,25 @@ TEST_F(GmAttributesTest, AbCellsAndPaymentsHearWhatTheServerAnswered) {
     EXPECT_TRUE(log.Contains("Payment REJECTED! responseCode: 500"));
 }
 
+// A client reset while its answers are on the way: the routines find no reporter of theirs and end quietly.
+TEST_F(GmAttributesTest, AnswersThatComeAfterAResetOfTheClientAreLeftAlone) {
+    StartServerAndPeer();
+    ASSERT_TRUE(BootAndWait()) << log.Dump();
+    peer->Script("updatePlayerAbTestAttributes", {gmtest::Fault::Hold}, 1);
+    peer->Script("payment", {gmtest::Fault::Hold}, 1);
+    int heard = 0;
+    Reporting().UpdateAbTestAttributes(3, 1, [&](bool) { ++heard; });
+    Reporting().Payment(false, "receipt-1", true, std::nullopt, std::nullopt,
+                        [&](bool, const std::optional<KestroGM::Json>&) { ++heard; });
+    ASSERT_TRUE(StepUntil(
+        [&] { return peer->Seen("updatePlayerAbTestAttributes") == 1 && peer->Seen("payment") == 1; }));
+    KestroGM::KesGm::Reset();
+    peer->Stop();  // the held requests get their answers now
+    StepSeconds(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    StepSeconds(1);
+    EXPECT_EQ(heard, 0);
+    EXPECT_FALSE(log.Contains("AB Test update FAILED!"));
+}
+
 }  // namespace

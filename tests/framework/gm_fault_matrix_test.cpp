@@ -15,8 +15,8 @@ using gmtest::Fault;
 struct FaultCase {
     const char* name;
     Fault fault;
-    /// Whether the server stored the session data before the answer went wrong.
-    bool sessionStored;
+    /// Whether the server stored what was sent before the answer went wrong.
+    bool stored;
     /// The server is not there at all.
     bool down;
 };
@@ -66,9 +66,11 @@ TEST_P(GmFaultMatrixTest, EveryRecordArrivesOnceTheFaultClears) {
     if (c.down) {
         peer->Stop();
     } else {
-        peer->Script("updatePlayerProgress", {c.fault, false}, 2);
-        peer->Script("updateSessionData", {c.fault, c.sessionStored}, 2);
-        peer->Script("updateSessionDataSuccess", {c.fault, false}, 1);
+        peer->Script("updatePlayerProgress", {c.fault, c.stored}, 2);
+        peer->Script("updateSessionData", {c.fault, c.stored}, 2);
+        // A session 200 counts whatever its body says, so a mangled answer must come from a server that
+        // stored.
+        peer->Script("updateSessionDataSuccess", {c.fault, c.stored}, 1);
     }
     Play();
     if (c.down) {
@@ -123,9 +125,8 @@ TEST_F(GmFaultMatrixTest, AClientKilledInTheMiddleOfASendLosesNothingAndDuplicat
     }
     close(pipeFds[0]);
     StartServerAndPeer();
-    // The game start record never gets an answer; the session entry reaches the server, its answer never
-    // comes back.
-    peer->Script("updatePlayerProgress", {Fault::Hold, false}, 1);
+    // The game start record and the session entry reach the server; their answers never come back.
+    peer->Script("updatePlayerProgress", {Fault::Hold, true}, 1);
     peer->Script("updateSessionData", {Fault::Hold, true}, 1);
     std::string url = peer->TrackerUrl() + "\n";
     ASSERT_EQ(write(pipeFds[1], url.data(), url.size()), static_cast<ssize_t>(url.size()));
@@ -147,7 +148,7 @@ TEST_F(GmFaultMatrixTest, AClientKilledInTheMiddleOfASendLosesNothingAndDuplicat
     ASSERT_TRUE(BootAndWait()) << log.Dump();
     ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
     auto totals = Totals();
-    EXPECT_EQ(totals["GameStart1"].stepCount, 1);
+    EXPECT_EQ(totals["GameStart1"].stepCount, 1) << "the batch the server had stored came again, kept once";
     EXPECT_EQ(totals["L0011"].stepCount, 1);
     EXPECT_EQ(totals["L0011"].stepDuration, 2);
     auto entries = Store().SessionEntries(KestroGM::KesGm::PlayerId());

@@ -23,6 +23,8 @@ enum class Fault {
     Forward,
     /// 500 with a readable, non-success code.
     Status500,
+    /// 400 with a readable refusal: the request is malformed and will not get better.
+    Status400,
     /// Answers only after `stallMs`, past the client's timeout.
     Stall,
     /// 200 with a body that is no JSON.
@@ -124,6 +126,10 @@ private:
             case Fault::Status500:
                 res.status = 500;
                 res.set_content(R"({"ServerReturnCode":5,"error":"scripted failure"})", "application/json");
+                break;
+            case Fault::Status400:
+                res.status = 400;
+                res.set_content(R"({"ServerReturnCode":2,"error":"scripted refusal"})", "application/json");
                 break;
             case Fault::Stall:
                 std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));

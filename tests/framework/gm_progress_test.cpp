@@ -93,15 +93,19 @@ TEST_F(GmProgressTest, UnsentFailuresMergeAndSurviveARestartWithoutTheServer) {
     ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
     peer->Stop();
 
-    for (int seconds : {2, 3}) {
+    // The first failure goes out and stays the batch of its key; the two after it wait and merge.
+    for (int seconds : {2, 3, 4}) {
         Progress().StartProgress(3);
         StepSeconds(seconds);
         Progress().StopProgress(3, 0);
         StepUntil([] { return !KestroCoroutine::CoroutineController::IsCoroutineRunning("gmSendProgress"); });
     }
-    const auto& merged = Progress().FinalizedRecords().At("L0030");
-    EXPECT_EQ(merged.stepCount, 2);
-    EXPECT_EQ(merged.stepDuration, 5);
+    EXPECT_EQ(Progress().FinalizedRecords().At("L0030").stepDuration, 2);
+    KesGmPlayerProgress::ProgressDictionary waiting;
+    ASSERT_TRUE(waiting.FromJson(
+        nlohmann::json::parse(Preferences::GetString(KesGmPlayerProgress::WaitingPlayerProgressKey))));
+    EXPECT_EQ(waiting.At("L0030").stepCount, 2);
+    EXPECT_EQ(waiting.At("L0030").stepDuration, 7);
     EXPECT_TRUE(log.Contains("UpdatePlayerProgress REJECTED!")) << log.Dump();
 
     // A new launch with the server back sends the stored record after the handshake.
@@ -110,8 +114,8 @@ TEST_F(GmProgressTest, UnsentFailuresMergeAndSurviveARestartWithoutTheServer) {
     ASSERT_TRUE(BootAndWait()) << log.Dump();
     ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
     auto totals = Totals();
-    EXPECT_EQ(totals["L0030"].stepCount, 2);
-    EXPECT_EQ(totals["L0030"].stepDuration, 5);
+    EXPECT_EQ(totals["L0030"].stepCount, 3);
+    EXPECT_EQ(totals["L0030"].stepDuration, 9);
     EXPECT_EQ(totals["L0011"].stepCount, 0);
 }
 
@@ -134,14 +138,46 @@ TEST_F(GmProgressTest, RecordsFinishedDuringASendWaitAndAreStoredUntilSent) {
     Progress().StopProgress(1);
     ASSERT_EQ(Progress().WaitingRecords().size(), 1u);
     std::string stored = Preferences::GetString(KesGmPlayerProgress::PlayerProgressKey);
-    EXPECT_NE(stored.find("L001"), std::string::npos) << stored;
+    std::string waiting = Preferences::GetString(KesGmPlayerProgress::WaitingPlayerProgressKey);
     EXPECT_NE(stored.find("GameStart"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("L001"), std::string::npos) << "the batch out keeps what it held: " << stored;
+    EXPECT_NE(waiting.find("L001"), std::string::npos) << waiting;
+    EXPECT_EQ(Preferences::GetString(KesGmPlayerProgress::BatchKeyKey), Progress().BatchKey());
+    EXPECT_FALSE(Progress().BatchKey().empty());
 
     ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
     auto totals = Totals();
     EXPECT_EQ(totals["GameStart1"].stepCount, 1);
     EXPECT_EQ(totals["L0011"].stepCount, 1);
     EXPECT_TRUE(log.Contains("Adding Waiting Progress: L0011 to Finalized Dictionary"));
+}
+
+// A readable refusal will not change on a resend: the batch is dropped with an error line and the records
+// after it still get through. A server fault is retried with the same key.
+TEST_F(GmProgressTest, ARefusedBatchIsDroppedAndAServerFaultIsRetried) {
+    StartServerAndPeer();
+    ASSERT_TRUE(BootAndWait()) << log.Dump();
+    peer->Script("updatePlayerProgress", {gmtest::Fault::Status400}, 1);
+    peer->Script("updatePlayerProgress", {gmtest::Fault::Status500}, 1);
+    Progress().StartProgress();  // GameStart goes out and is refused
+    ASSERT_TRUE(StepUntil([&] {
+        return log.Contains("Progress records the server refused are dropped: GameStart1");
+    })) << log.Dump();
+    EXPECT_TRUE(log.Contains("UpdatePlayerProgress REJECTED! responseCode: 400"));
+    EXPECT_EQ(Progress().FinalizedRecords().Count(), 0);
+    EXPECT_FALSE(Preferences::HasKey(KesGmPlayerProgress::PlayerProgressKey));
+
+    StepSeconds(2);
+    Progress().StopProgress(1);  // its first send meets the 500
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("UpdatePlayerProgress REJECTED! responseCode: 500"); }));
+    std::string key = Progress().BatchKey();
+    EXPECT_FALSE(key.empty()) << "kept for the retry";
+    ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
+    EXPECT_EQ(peer->Seen("updatePlayerProgress"), 3);
+    auto totals = Totals();
+    EXPECT_EQ(totals.count("GameStart1"), 0u);
+    EXPECT_EQ(totals["L0011"].stepCount, 1);
+    EXPECT_EQ(totals["L0011"].stepDuration, 2);
 }
 
 TEST_F(GmProgressTest, PersistentRunningStepsSurviveAKillAfterTheAppWentToTheBackground) {

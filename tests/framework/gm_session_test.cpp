@@ -63,6 +63,63 @@ TEST_F(GmSessionTest, GoingToTheBackgroundReportsOnceAndEveryEntryGetsItsOwnKey)
     EXPECT_EQ(stored, seconds);
 }
 
+// The server goes away 8 s in and the game is killed at 88 s: the interval kept storing play time every
+// 30 s through the failed sends and their retries, so after the restart the server gets all of it but the
+// last interval.
+TEST_F(GmSessionTest, AKillDuringAnOutageLosesAtMostOneIntervalOfPlayTime) {
+    StartServerAndPeer();
+    ASSERT_TRUE(BootAndWait()) << log.Dump();
+    ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
+    double bootedAt = clock().RealtimeSinceStartup();
+    // Frames of 50 ms with a real pause each, so the refused connections are seen as they happen.
+    auto playUntil = [&](double seconds) {
+        while (clock().RealtimeSinceStartup() - bootedAt < seconds) {
+            Step(1, 0.05f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    playUntil(8);
+    peer->Stop();
+    playUntil(88);
+    EXPECT_TRUE(log.Contains("ReportSessionForNewMarketing FAILED!")) << "the sends did fail";
+    EXPECT_TRUE(Sessions().IsIntervalRunning());
+
+    Relaunch();  // no quit notification: what a kill leaves behind is all there is
+    peer->Restart();
+    ASSERT_TRUE(BootAndWait()) << log.Dump();
+    ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
+    int64_t stored = 0;
+    for (auto& e : Store().SessionEntries(KestroGM::KesGm::PlayerId())) stored += e.entry.duration;
+    EXPECT_GE(stored, 88 - KesGmSessionReporting::_sendSessionDataInterval);
+    EXPECT_LE(stored, 88 + 2);
+}
+
+// The status decides: a 200 with a body that is no JSON is an accepted report, not one to send again;
+// our own server's readable -1 still says that nothing was stored.
+TEST_F(GmSessionTest, AnOkAnswerCountsWhateverItsBodyUnlessItSaysNothingWasStored) {
+    StartServerAndPeer();
+    ASSERT_TRUE(BootAndWait()) << log.Dump();
+    ASSERT_TRUE(StepUntilDelivered()) << log.Dump();
+    peer->Script("updateSessionData", {gmtest::Fault::Garbage, true}, 1);
+    peer->Script("updateSessionData", {gmtest::Fault::CodeMinusOne, false}, 1);
+    StepSeconds(2);
+    Pause(true);
+    ASSERT_TRUE(StepUntil(
+        [&] { return peer->Seen("updateSessionData") == 1 && !Sessions().IsSessionDataUpdateInProgress(); }));
+    EXPECT_EQ(Preferences::GetString(KesGmSessionReporting::_sentImpressionDataKey, "{}"), "{}");
+    EXPECT_FALSE(log.Contains("ReportSessionForNewMarketing FAILED!")) << log.Dump();
+    Pause(false);
+    StepSeconds(2);
+    Pause(true);
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("ReportSessionForNewMarketing FAILED!"); }))
+        << log.Dump();
+    EXPECT_NE(Preferences::GetString(KesGmSessionReporting::_sentImpressionDataKey, "{}"), "{}")
+        << "kept for the retry";
+    ASSERT_TRUE(StepUntilDelivered(std::chrono::seconds(20))) << log.Dump();
+    EXPECT_EQ(peer->Seen("updateSessionData"), 3) << "the mangled answer was not sent again";
+    EXPECT_EQ(Store().SessionEntries(KestroGM::KesGm::PlayerId()).size(), 2u);
+}
+
 TEST_F(GmSessionTest, ImpressionsOfOneNetworkAndFormatAddUp) {
     KestroGM::KesGm::Construct({});
     auto& reporting = *KestroGM::KesGm::Reporting();

@@ -117,21 +117,26 @@ TEST_F(GigiBodyTest, ASquishSwellsFlattensAndSpringsBackToTheOldWeight) {
 }
 
 TEST_F(GigiBodyTest, ALevelChangeDuringASquishWaitsForTheSquishToEnd) {
-    body->Upgrade();
-    body->Upgrade();
-    StepSeconds(0.6);
-    std::vector<std::string> order;
-    body->SquishButt(2, [&] { order.push_back("squished at " + std::to_string(body->UpgradeLevel())); });
-    StepSeconds(0.4);
-    body->Upgrade();  // to level 3 while flattened
-    EXPECT_EQ(body->UpgradeLevel(), 3);
-    Extremes during = Watch(0.75);
-    EXPECT_LT(during.valueMin, 0.05f) << "the squish keeps going";
-    StepSeconds(0.1);
-    ASSERT_EQ(order, std::vector<std::string>{"squished at 3"});
-    StepSeconds(1.2);
-    EXPECT_NEAR(body->SquishValue(), 0.75f, 1e-3f);
-    EXPECT_NEAR(Butt(), 75, 0.05f);
+    // During the swell (the first 0.2 s) and while flattened; the squish ends 1.2 s after it began.
+    for (double at : {0.1, 0.4}) {
+        SCOPED_TRACE(at);
+        body->ResetUpgrades();
+        body->Upgrade();
+        body->Upgrade();
+        StepSeconds(0.6);
+        std::vector<std::string> order;
+        body->SquishButt(2, [&] { order.push_back("squished at " + std::to_string(body->UpgradeLevel())); });
+        StepSeconds(at);
+        body->Upgrade();  // to level 3
+        EXPECT_EQ(body->UpgradeLevel(), 3);
+        Extremes during = Watch(1.15 - at);
+        EXPECT_LT(during.valueMin, 0.05f) << "the squish keeps going";
+        StepSeconds(0.1);
+        ASSERT_EQ(order, std::vector<std::string>{"squished at 3"});
+        StepSeconds(1.2);
+        EXPECT_NEAR(body->SquishValue(), 0.75f, 1e-3f);
+        EXPECT_NEAR(Butt(), 75, 0.05f);
+    }
 }
 
 TEST_F(GigiBodyTest, HipsShakeOnceWhileRunningAndStopExactlyWhereTheyWere) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "character_fixture.h"
 #include "support/expect_math.h"
 
@@ -46,6 +48,19 @@ protected:
     void PlayOut() { StepSeconds(4.0); }
 };
 
+// What a landing leaves of the target, by the target's level (rows) and the jumper's (columns): "n" is
+// the target's level afterwards, standing again; "nx" eliminated at level n.
+constexpr const char* kEnemyLandings[5][5] = {{"0x", "0x", "0x", "0x", "0x"},
+                                              {"1", "0x", "1x", "1x", "1x"},
+                                              {"2", "2", "1", "2x", "2x"},
+                                              {"3", "3", "3", "2", "3x"},
+                                              {"4", "4", "4", "4", "3"}};
+constexpr const char* kPlayerLandings[5][5] = {{"0x", "0x", "0x", "0x", "0x"},
+                                               {"1", "0x", "0x", "0x", "0x"},
+                                               {"2", "2", "1", "1", "1"},
+                                               {"3", "3", "3", "2", "2"},
+                                               {"4", "4", "4", "4", "3"}};
+
 TEST_F(CharacterControllerTest, TheLandingTableForEveryPairOfLevels) {
     for (bool targetIsPlayer : {false, true})
         for (int jumperLevel = 0; jumperLevel <= 4; ++jumperLevel)
@@ -63,14 +78,10 @@ TEST_F(CharacterControllerTest, TheLandingTableForEveryPairOfLevels) {
                 jumper->JumpTo(target);
                 PlayOut();
 
-                int expectedLevel = targetLevel;
-                bool expectEliminated = false;
-                if (targetLevel < jumperLevel && !targetIsPlayer) {
-                    expectEliminated = true;
-                } else if (targetLevel <= jumperLevel) {
-                    expectedLevel = std::max(0, targetLevel - 1);
-                    expectEliminated = expectedLevel == 0;
-                }
+                std::string_view outcome =
+                    (targetIsPlayer ? kPlayerLandings : kEnemyLandings)[targetLevel][jumperLevel];
+                int expectedLevel = outcome[0] - '0';
+                bool expectEliminated = outcome.size() > 1;
                 EXPECT_EQ(target->Level(), expectedLevel);
                 EXPECT_EQ(target->IsEliminated(), expectEliminated);
                 EXPECT_EQ(eliminations, expectEliminated ? 1 : 0);
@@ -194,6 +205,8 @@ TEST_F(CharacterControllerTest, LevelsSpeedAndWhoCanBeJumpedOn) {
     EXPECT_EQ(c->Level(), 0);
 
     EXPECT_EQ(c->State(), CharState::Waiting);
+    Game::Scripts::Controllers::MatchController::MatchStarted.Raise();
+    EXPECT_EQ(c->State(), CharState::Waiting) << "the match's start moves no character by itself";
     EXPECT_FALSE(c->CanBeJumpedOn()) << "a standing character cannot be jumped on";
     c->Move();
     EXPECT_TRUE(c->CanBeJumpedOn());

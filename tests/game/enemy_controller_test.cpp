@@ -192,6 +192,7 @@ protected:
 };
 
 TEST_F(EnemyControllerTest, ShowsANameFromTheTableAndARandomCountrysFlagAndWalksAtItsLevelsSpeed) {
+    PlaceItems({{Template<HamburgerBehaviour>(), 1}});
     EnemyController* enemy = Enemy({0, 0, 0}, 2);
     const auto& names = CpiTemplate::KestroFakeLeaderboard::Scripts::LeaderboardDatabase::names;
     EXPECT_NE(std::find(names.begin(), names.end(), enemy->DisplayedName()), names.end());
@@ -210,7 +211,10 @@ TEST_F(EnemyControllerTest, ShowsANameFromTheTableAndARandomCountrysFlagAndWalks
     EXPECT_FLOAT_EQ(agent->speed(), 3.0f);
     EXPECT_FALSE(enemy->CanMakeDecision()) << "nothing is decided before the match starts";
     Step(30);
-    EXPECT_EQ(enemy->CurrentTarget(), nullptr);
+    EXPECT_EQ(enemy->CurrentTarget(), nullptr) << "a free item was there to take";
+    StartMatch();
+    for (int i = 0; i < 300 && !enemy->CurrentTarget(); ++i) Step();
+    EXPECT_NE(enemy->CurrentTarget(), nullptr);
 }
 
 TEST_F(EnemyControllerTest, TwoEnemiesNeverGoForTheSameItemAndTheOneLeftOverKeepsSearching) {
@@ -272,12 +276,12 @@ TEST_F(EnemyControllerTest, JumpsOntoLighterTargetsAlwaysAndOntoOthersOnACoinTos
     };
     // Places the target in front of (or behind) the enemy and lets the volume feel it; true when the
     // enemy jumped.
-    auto entry = [&](Target* target, bool behind) {
+    auto entry = [&](Target* target, bool behind, bool moving = true) {
         target->transform().SetPosition({-20, 0, -20});
         runtime->Step(0.02f);
         EXPECT_TRUE(runningEnemy());
         Vector3 f = enemy->transform().Forward();
-        target->Move();
+        if (moving) target->Move();
         target->transform().SetPosition(enemy->transform().Position() + f * (behind ? -1.5f : 1.5f));
         runtime->Step(0.02f);
         runtime->Step(0.02f);
@@ -307,8 +311,13 @@ TEST_F(EnemyControllerTest, JumpsOntoLighterTargetsAlwaysAndOntoOthersOnACoinTos
     EXPECT_LT(evenJumps, 32);
     EXPECT_EQ(behindJumps, 0);
 
-    even->Stop();  // a standing character cannot be jumped on
-    EXPECT_FALSE(entry(even, false) && even->State() == CharState::Waiting);
+    // A standing character cannot be jumped on, not even a lighter one that is always jumped on moving.
+    even->transform().SetPosition({-20, 0, 20});
+    light->Stop();
+    int standingJumps = 0;
+    for (int i = 0; i < 5; ++i) standingJumps += entry(light, false, false);
+    EXPECT_EQ(standingJumps, 0);
+    EXPECT_EQ(light->State(), CharState::Waiting);
 }
 
 TEST_F(EnemyControllerTest, AnEliminatedEnemyReleasesItsItemAndStopsDeciding) {
@@ -327,5 +336,41 @@ TEST_F(EnemyControllerTest, AnEliminatedEnemyReleasesItsItemAndStopsDeciding) {
     EXPECT_EQ(enemy->CurrentTarget(), nullptr);
     EXPECT_EQ(enemy->State(), CharState::Eliminated);
 }
+
+// Crowd separation holds an agent still a little short of its goal while another agent stands near it.
+// The item cannot be eaten here, so only the arrival can send the enemy searching again.
+class EnemyArrivalTest : public EnemyControllerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(EnemyArrivalTest, AnEnemyWithAnotherAgentBesideItsGoalArrivesAndSearchesAgain) {
+    bool neighbourEliminated = GetParam();
+    PlaceItems({{Template<HamburgerBehaviour>(), 1}});
+    BaseInteractableBehaviour* item = spawner->GetInteractables(true).at(0);
+    item->GetComponent<engine::SphereCollider>()->SetEnabled(false);
+    Vector3 goal = item->transform().Position();
+    Vector3 beside = goal + Vector3{0.3f, 0, 0.5f};
+    if (neighbourEliminated) {
+        EnemyController* dead = Enemy(beside);
+        StartMatch();
+        dead->Eliminate();
+        EXPECT_FALSE(dead->GetComponent<engine::NavMeshAgent>()->isOnNavMesh()) << "out of the crowd";
+    } else {
+        GameObject* standing = GameObject::Create("Standing");
+        standing->transform().SetPosition(beside);
+        standing->AddComponent<engine::NavMeshAgent>();
+    }
+    EnemyController* enemy = Enemy(goal - Vector3{0, 0, 6});
+    StartMatch();
+    for (int i = 0; i < 600 && enemy->CurrentTarget() != item; ++i) Step();
+    ASSERT_EQ(enemy->CurrentTarget(), item);
+    for (int i = 0; i < 60 * 10 && enemy->State() == CharState::Moving; ++i) Step();
+    EXPECT_EQ(enemy->State(), CharState::SearchingTarget) << "it arrived and looks for its next goal";
+    float shortBy = Vector3::Distance(enemy->transform().Position(), {goal.x, 0, goal.z});
+    if (neighbourEliminated) {
+        EXPECT_LT(shortBy, 0.15f) << "nothing pushes it away from the goal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, EnemyArrivalTest, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Eliminated" : "Standing"; });
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include "engine/animation/animator_controller.h"
 #include "engine/core/assets_directory.h"
+#include "engine/platform/screen.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/image.h"
 #include "engine/ui/sprite_atlas.h"
+#include "engine/visuals/camera.h"
+#include "engine/visuals/particle_effect.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
@@ -26,6 +29,7 @@
 #include "game/input/camera_controller.h"
 #include "game/input/input_controller.h"
 #include "game/input/tutorial_controller.h"
+#include "game/level_objects/spawn_controller.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/game_over_panel.h"
 #include "plugins/stats/player_stats.h"
@@ -123,6 +127,11 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_TRUE(KestroGM::KesGm::PlayerProgress()->IsRunning("L001")) << "the level's progress step runs";
     EXPECT_TRUE(log.Contains("End TRANSITION"));
     EXPECT_EQ(CurrentLevelName(), "Level_Meadow");
+    // The item templates stand on their origin: the scene places them on the platform, not at the height
+    // a model centred on its origin would need.
+    auto* spawner = LevelObjects::SpawnController::Instance();
+    ASSERT_FALSE(spawner->GetInteractables(true).empty());
+    for (auto* item : spawner->GetInteractables(true)) EXPECT_FLOAT_EQ(item->transform().Position().y, 0);
     EXPECT_EQ(RenderSettings::Skybox, engine::Color(0x8F / 255.0f, 0xD3 / 255.0f, 1.0f, 1.0f));
     StepSeconds(0.6);
     EXPECT_EQ(ActivePanel(), "InGamePanel");
@@ -161,6 +170,8 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     int reward = panel->CurrentParams()->EarnedCoin;
     EXPECT_GE(reward, 100);
     EXPECT_LE(reward, 199);
+    ASSERT_NE(panel->MultipliedAmountText(), nullptr);
+    EXPECT_EQ(panel->MultipliedAmountText()->GetText(), std::to_string(reward)) << "the short form";
     EXPECT_TRUE(ended.empty());
 
     StepSeconds(0.6);  // the pop-up
@@ -190,6 +201,48 @@ TEST_F(GameFlowTest, TheLevelLoopRunsEndToEndOnTheEngineClock) {
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), reward + lossReward);
     EXPECT_EQ(firstLevelReports, 1);
     EXPECT_EQ(confetti, 1) << "no confetti for a loss";
+}
+
+// The confetti of the shipped scene has to reach the player's eyes: particles on both halves of the
+// screen, in front of the camera, while the level finishes.
+TEST_F(GameFlowTest, AWonLevelThrowsConfettiIntoViewFromBothSidesAndALostOneNone) {
+    Boot();
+    auto onScreen = [] {
+        std::pair<int, int> leftRight{0, 0};
+        engine::Camera* camera = engine::Camera::main();
+        if (!camera) return leftRight;
+        for (engine::ParticleEffect* effect : engine::ParticleEffect::Active())
+            for (const engine::Particle& p : effect->Particles()) {
+                engine::Vector3 at = camera->WorldToScreenPoint(p.position);
+                if (at.z <= 0 || at.y < 0 || at.y > engine::Screen::Height()) continue;
+                if (at.x >= 0 && at.x < engine::Screen::Width() / 2.0f) ++leftRight.first;
+                if (at.x >= engine::Screen::Width() / 2.0f && at.x <= engine::Screen::Width())
+                    ++leftRight.second;
+            }
+        return leftRight;
+    };
+    for (bool success : {false, true}) {
+        SCOPED_TRACE(success ? "won" : "lost");
+        TutorialController::Instance()->StopActiveTutorial();
+        Step();
+        auto* level =
+            static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+        level->MatchController()->CompleteMatch(success);
+        StepSeconds(1.2);  // the finish camera has settled and both batches have flown
+        auto [left, right] = onScreen();
+        if (success) {
+            EXPECT_GT(left, 40);
+            EXPECT_GT(right, 40);
+        } else {
+            EXPECT_EQ(left + right, 0);
+        }
+        StepSeconds(2.3);
+        UI::GameOverPanel* panel = GameOver();
+        ASSERT_NE(panel, nullptr) << ActivePanel();
+        StepSeconds(0.6);
+        panel->OnClaimButtonClicked();
+        StepSeconds(5.0);
+    }
 }
 
 // A chosen level is played by every match, whatever the player's level; the stress level plays in the

@@ -179,8 +179,13 @@ TEST_F(GameOverPanelTest, ALostLevelPaysTooAndASecondOpeningPopsUpAgainWithoutAS
     EXPECT_EQ(completed, 1);
 
     panel->ClosePanel();
+    KestroLog::KesLog::IsDebugModeOn = true;
     panel->OpenPanel(std::make_shared<KestroNavigation::Models::PanelParams>("GameOverPanel"));
+    KestroLog::KesLog::IsDebugModeOn = false;
     EXPECT_FALSE(panel->gameObject().ActiveSelf()) << "no game-over parameters: the panel stays closed";
+    EXPECT_TRUE(
+        log.Contains("[DEBUG] [GameOverPanel] : Panel params required for opening the GameOverPanel."))
+        << log.Dump();
 }
 
 TEST_F(GameOverPanelTest, TheCounterCountsToEveryNewAmountInShortForm) {

@@ -100,6 +100,7 @@ TEST_F(InputControllerTest, WithEventsOffThePressIsKeptButNotAnnounced) {
     controller->Toggle(true);
     controller->OnDrag(Record({100, 100}, {100, 140}));
     EXPECT_EQ(events, (std::vector<std::string>{"pressed", "dragBegin", "dragging"}));
+    testing_support::ExpectNear(beganAt, {0, 0, 0});  // the cached record is a new, empty one
 }
 
 TEST_F(InputControllerTest, ADragCountsOnceItPassesTheDpiThreshold) {

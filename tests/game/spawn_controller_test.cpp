@@ -2,6 +2,7 @@
 
 #include "game/level_objects/collectables.h"
 #include "level_objects_fixture.h"
+#include "support/configure_fields.h"
 
 using namespace level_objects_testing;
 using Game::Scripts::Behaviours::LevelBehaviour;
@@ -57,6 +58,8 @@ TEST_F(LevelObjectsTest, RespawnAttemptsComeAtGrowingIntervalsOnGameTime) {
 TEST_F(LevelObjectsTest, PlacementFollowsTheConnectableFlagsAndTellsEveryPlacedObject) {
     ProbeItem* balls = Template<ProbeItem>("Ball");
     HamburgerBehaviour* food = Template<HamburgerBehaviour>("Food");
+    // The game's item templates stand on their origin, so the game scene puts them on the platform (0).
+    testing_support::ConfigureFields(*spawner, {{"_itemHeight", 0}});
     spawner->Begin(MakeLevel({true, false, true, false, false}, {Kind(balls, 5, true), Kind(food, 1)}));
     auto& pts = spawner->InteractablesSpawnPoints();
     ASSERT_EQ(pts.size(), 5u);
@@ -65,7 +68,7 @@ TEST_F(LevelObjectsTest, PlacementFollowsTheConnectableFlagsAndTellsEveryPlacedO
     EXPECT_FALSE(pts[3].HasItem || pts[4].HasItem);
     engine::Vector3 at = PlacedAt<ProbeItem>(2)->transform().Position();
     EXPECT_FLOAT_EQ(at.x, 20);
-    EXPECT_FLOAT_EQ(at.y, 0.73f);
+    EXPECT_FLOAT_EQ(at.y, 0);
     EXPECT_FLOAT_EQ(at.z, 1);
 
     // The first ball heard of itself, the second ball and the hamburger; the second of itself and the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/scene/game_object.h"
 #include "plugins/pool/object_pool_extensions.h"
 #include "support/runtime_fixture.h"
@@ -142,6 +144,20 @@ TEST_F(PoolTest, ComponentFormsWorkOnTheComponentsObject) {
     EXPECT_EQ(ObjectPoolExtensions::CountSpawned(m), 1);
     ObjectPoolExtensions::Recycle(spawned);
     EXPECT_EQ(ObjectPoolExtensions::CountPooled(m), 1);
+
+    // The manager's own component forms of the counts and lists.
+    Marker* a = Pool::Spawn(m);
+    Marker* b = Pool::Spawn(m);
+    EXPECT_EQ(Pool::CountSpawned(m), 2);
+    EXPECT_EQ(Pool::CountPooled(m), 0);
+    auto sorted = [](std::vector<Marker*> v) { return std::sort(v.begin(), v.end()), v; };
+    std::vector<Marker*> list{m};
+    EXPECT_EQ(sorted(Pool::GetSpawned(m, list, true)), sorted({m, a, b})) << "appended";
+    EXPECT_EQ(sorted(Pool::GetSpawned(m, list)), sorted({a, b})) << "replaced";
+    Pool::Recycle(a);
+    EXPECT_EQ(Pool::GetPooled(m, list), (std::vector<Marker*>{a}));
+    EXPECT_EQ(ObjectPoolExtensions::GetSpawned(m, list), (std::vector<Marker*>{b}));
+    EXPECT_EQ(Pool::CountPooled<Marker>(nullptr), 0);
 }
 
 TEST_F(PoolTest, DelayedRecycleWaitsRealTimeAndIsRefusedTwice) {

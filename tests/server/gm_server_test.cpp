@@ -244,6 +244,16 @@ TEST_F(GmServerTest, EveryReportPathAcceptsAValidRequestAndStoresIt) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM ab_updates"), 1);
     EXPECT_EQ(count("SELECT SUM(banner_watched) FROM legacy_sessions"), 2);
     EXPECT_EQ(count("SELECT SUM(duration) FROM session_entries WHERE confirmed_at IS NOT NULL"), 42);
+
+    // A progress batch resent under its key is stored once; a client that sends no key is counted each
+    // time, as before keys existed.
+    const std::string batch = R"([{"stepName":"L002","stepCount":1,"stepDuration":7,"status":1}])";
+    for (const char* key : {"b-1", "b-1", "b-2", "", ""}) {
+        httplib::Params fields = PlayerFields(player, {{"progress", batch}});
+        if (*key) fields.insert({"batchKey", key});
+        EXPECT_EQ(Post("updatePlayerProgress", fields).status, 200);
+    }
+    EXPECT_EQ(count("SELECT SUM(step_count) FROM progress_totals WHERE step_name = 'L002'"), 4);
 }
 
 TEST_F(GmServerTest, RestartKeepsTheGameAndItsPlayers) {
