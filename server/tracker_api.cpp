@@ -168,7 +168,8 @@ TrackerAnswer TrackerApi::UpdatePlayerProgress(const GameRecord& game, const Req
         }
         records.push_back(std::move(record));
     }
-    store_.AddProgress(playerId, records);
+    // Sent by clients that keep a batch until its answer arrives, so a resent batch is stored once.
+    store_.AddProgress(playerId, records, fields.OptionalText("requestKey", kMaxKey));
     return {200, Ok()};
 }
 
