@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "server/proxy_header.h"
+
 namespace gmserver {
 
 namespace {
@@ -182,6 +184,16 @@ void ConnectionGuard::AcceptAll(Clock::time_point now) {
 }
 
 void ConnectionGuard::Admit(Waiting w) {
+    if (limits_.proxyProtocol) {
+        std::optional<std::string> client = TakeProxyHeader(w.fd, w.address);
+        if (!client) {
+            ::close(w.fd);
+            note_(
+                fmt::format("closed a connection from {} that did not start with a PROXY header", w.address));
+            return;
+        }
+        w.address = std::move(*client);
+    }
     std::unique_lock lock(mutex_);
     int& count = perAddress_[w.address];
     int watch = count < limits_.perAddress ? ::dup(w.fd) : -1;

@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
                    "Copy every row of the store FROM into the empty store TO, then exit")
         ->expected(2)
         ->type_name("FROM TO");
+    bool proxyProtocol = false;
+    app.add_flag("--proxy-protocol", proxyProtocol,
+                 "Behind a load balancer: every connection starts with a PROXY protocol v2 header naming the "
+                 "client");
     bool report = false;
     app.add_flag("--report", report, "Print a summary per player from the data folder's store, then exit");
     CLI11_PARSE(app, argc, argv);
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
 
     gmserver::GmServer server(options);
     server.SetDatabase(database);
+    gmserver::ConnectionLimits limits;
+    limits.proxyProtocol = proxyProtocol;
+    server.SetConnectionLimits(limits);
     try {
         server.Start();
     } catch (const std::exception& error) {
