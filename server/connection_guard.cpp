@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,13 @@ void SetIoTimeouts(int fd, std::chrono::seconds timeout) {
     timeval tv{static_cast<time_t>(timeout.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// An answer goes out in two writes (head, then body); with Nagle's algorithm on, the body waits for the
+// client's delayed acknowledgement of the head, some 40 ms on every request.
+void SendAtOnce(int fd) {
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 }  // namespace
@@ -211,6 +219,7 @@ void ConnectionGuard::Admit(Waiting w) {
     }
     ++count;
     SetIoTimeouts(w.fd, limits_.ioTimeout);
+    SendAtOnce(w.fd);
     auto live = std::make_shared<Live>();
     live->fd = w.fd;
     live->watch = watch;

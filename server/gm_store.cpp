@@ -35,14 +35,14 @@ GmStore::GmStore(const std::string& database) : db_(database) {
 }
 
 std::optional<int64_t> GmStore::DevGameId() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare("SELECT value FROM meta WHERE key = 'dev_game_id'");
     if (!select.Step()) return std::nullopt;
     return select.ColumnInt(0);
 }
 
 int64_t GmStore::CreateDevGame(const SecretHash& secretHash, const GameConfig& config) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO games(secret_hash, game_settings, remote_settings, quality_setting, min_client_version,"
@@ -63,7 +63,7 @@ int64_t GmStore::CreateDevGame(const SecretHash& secretHash, const GameConfig& c
 }
 
 std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT secret_hash, game_settings, remote_settings, quality_setting, min_client_version, ab_test_id,"
         " ab_test_groups FROM games WHERE id = ?");
@@ -83,13 +83,13 @@ std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
 }
 
 void GmStore::SetSecretHash(int64_t gameId, const SecretHash& secretHash) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement update = db_.Prepare("UPDATE games SET secret_hash = ? WHERE id = ?");
     BindHash(update, 1, secretHash).Bind(2, gameId).Run();
 }
 
 void GmStore::SetConfig(int64_t gameId, const GameConfig& config) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement update = db_.Prepare(
         "UPDATE games SET game_settings = ?, remote_settings = ?, quality_setting = ?, min_client_version = "
         "?,"
@@ -100,7 +100,7 @@ void GmStore::SetConfig(int64_t gameId, const GameConfig& config) {
 
 PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
                                      const std::optional<AbTest>& abTest) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     int64_t now = NowMs();
     Statement upsert = db_.Prepare(
@@ -150,7 +150,7 @@ PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
 }
 
 bool GmStore::HasPlayer(int64_t gameId, int64_t playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     return db_.Prepare("SELECT 1 FROM players WHERE id = ? AND game_id = ?")
         .Bind(1, playerId)
         .Bind(2, gameId)
@@ -159,7 +159,7 @@ bool GmStore::HasPlayer(int64_t gameId, int64_t playerId) {
 
 bool GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
                           const std::optional<std::string>& requestKey) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     int64_t now = NowMs();
     Statement batch = db_.Prepare(
@@ -216,7 +216,7 @@ void GmStore::Touch(int64_t playerId, int64_t nowMs) {
 }
 
 void GmStore::AddPerformance(int64_t gameId, const PerformanceReport& report) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     db_.Prepare(
            "INSERT INTO performance(game_id, device_model, device_os, quality_setting, initial_fps, "
            "final_fps,"
@@ -232,7 +232,7 @@ void GmStore::AddPerformance(int64_t gameId, const PerformanceReport& report) {
 }
 
 int64_t GmStore::AddPayment(int64_t gameId, int64_t playerId, const PaymentReport& payment) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO payments(game_id, player_id, is_subscription, receipt, price, currency, user_initiated,"
@@ -255,7 +255,7 @@ int64_t GmStore::AddPayment(int64_t gameId, int64_t playerId, const PaymentRepor
 }
 
 void GmStore::SetPushToken(int64_t playerId, const std::string& pushToken) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     db_.Prepare("UPDATE players SET push_token = ? WHERE id = ?")
         .Bind(1, std::string_view(pushToken))
         .Bind(2, playerId)
@@ -263,7 +263,7 @@ void GmStore::SetPushToken(int64_t playerId, const std::string& pushToken) {
 }
 
 void GmStore::SetAdvertiserId(int64_t playerId, const std::string& advertiserId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     db_.Prepare("UPDATE players SET advertiser_id = ? WHERE id = ?")
         .Bind(1, std::string_view(advertiserId))
         .Bind(2, playerId)
@@ -271,7 +271,7 @@ void GmStore::SetAdvertiserId(int64_t playerId, const std::string& advertiserId)
 }
 
 void GmStore::SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     db_.Prepare("UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE id = ?")
         .Bind(1, abTestId)
@@ -289,7 +289,7 @@ void GmStore::SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup)
 }
 
 void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     int64_t now = NowMs();
     db_.Prepare(
@@ -307,7 +307,7 @@ void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters
 }
 
 void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vector<SessionEntry>& entries) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO session_entries(game_id, entry_key, player_id, duration, impression_data, received_at)"
@@ -328,7 +328,7 @@ void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vec
 }
 
 int64_t GmStore::ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement update = db_.Prepare(
         "UPDATE session_entries SET confirmed_at = COALESCE(confirmed_at, ?) WHERE game_id = ? AND entry_key "
@@ -345,7 +345,7 @@ int64_t GmStore::ConfirmSessionKeys(int64_t gameId, const std::vector<std::strin
 }
 
 std::vector<ProgressTotal> GmStore::ProgressTotals(int64_t playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT step_name, status, step_count, step_duration FROM progress_totals WHERE player_id = ?"
         " ORDER BY step_name, status");
@@ -357,7 +357,7 @@ std::vector<ProgressTotal> GmStore::ProgressTotals(int64_t playerId) {
 }
 
 std::vector<StoredSessionEntry> GmStore::SessionEntries(int64_t playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT entry_key, duration, impression_data, confirmed_at IS NOT NULL FROM session_entries"
         " WHERE player_id = ? ORDER BY received_at, entry_key");
@@ -370,7 +370,7 @@ std::vector<StoredSessionEntry> GmStore::SessionEntries(int64_t playerId) {
 }
 
 std::vector<PlayerSummary> GmStore::PlayerSummaries() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     // Level steps are named "L" and the level; the other steps (the game start) are not levels.
     Statement select = db_.Prepare(R"sql(
 WITH levels AS (SELECT player_id, status, step_count, step_duration FROM progress_totals

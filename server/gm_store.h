@@ -4,7 +4,6 @@
 // database's unique keys, so any number of servers can share one PostgreSQL store.
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,10 +155,9 @@ public:
     std::vector<PlayerSummary> PlayerSummaries();
 
 private:
-    /// The player reported something now (the mutex is held).
+    /// The player reported something now (under the caller's lease).
     void Touch(int64_t playerId, int64_t nowMs);
 
-    std::mutex mutex_;
     Database db_;
 };
 

@@ -142,6 +142,9 @@ bool LoadPlayer::Step(RequestStats& stats) {
         client_->set_read_timeout(5, 0);
         client_->set_write_timeout(5, 0);
         client_->set_keep_alive(true);
+        // The request goes out in two writes (head, then body); without this the second waits for the
+        // first one's delayed acknowledgement.
+        client_->set_tcp_nodelay(true);
         if (!sourceAddress_.empty()) client_->set_interface(sourceAddress_);
     }
     auto start = std::chrono::steady_clock::now();

@@ -2,12 +2,15 @@
 // The store's database behind one interface, SQLite (a file, the default) or PostgreSQL (a URL): the
 // store's statements are written once, with `?` or `?N` placeholders, and every value is bound, never
 // pasted into the SQL text.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gmserver {
 
@@ -100,19 +103,39 @@ public:
 /// `location` is an SQLite file path, or a `postgresql://` (or `postgres://`) URL for libpq.
 bool IsPostgresUrl(std::string_view location);
 
+/// A database and its connections. Used from several threads, each call runs under a lease
+/// (`std::lock_guard lease(db)`), which lends this thread a connection of its own until it ends: SQLite
+/// has one connection (one writer at a time anyway), PostgreSQL a few, opened as requests need them, so
+/// that one server's requests wait on each other only when they touch the same rows.
 class Database {
 public:
     explicit Database(const std::string& location);
-    explicit Database(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+    explicit Database(std::unique_ptr<Connection> connection);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
 
-    Dialect Kind() const { return connection_->Kind(); }
-    Statement Prepare(std::string_view sql) { return Statement(connection_->Prepare(sql)); }
-    void Exec(const char* sql) { connection_->Exec(sql); }
-    int64_t Changes() const { return connection_->Changes(); }
-    Connection& Raw() { return *connection_; }
+    Dialect Kind() const { return connections_.front()->Kind(); }
+    Statement Prepare(std::string_view sql) { return Statement(Current().Prepare(sql)); }
+    void Exec(const char* sql) { Current().Exec(sql); }
+    int64_t Changes() { return Current().Changes(); }
+    /// The connection of this thread's lease (without one, the first connection).
+    Connection& Raw() { return Current(); }
+
+    /// Takes a connection for this thread, waiting while all are lent; throws StoreError when a new
+    /// one cannot be opened.
+    void lock();
+    void unlock();
 
 private:
-    std::unique_ptr<Connection> connection_;
+    Connection& Current();
+
+    std::string location_;
+    size_t capacity_ = 1;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<Connection*> idle_;
 };
 
 /// Commits on Commit(), rolls back when it goes out of scope without it (an exception on the way).
