@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (threads == 0) threads = std::min(players, 64);
+    // A server killed mid-answer leaves a socket that TLS still writes to; that must fail the request,
+    // not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // Device ids of their own per run, so that runs on one store never share a player.
     int64_t run =
