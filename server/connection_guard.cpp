@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 
 #include <fmt/format.h>
+
+#include "server/proxy_header.h"
 
 namespace gmserver {
 
@@ -52,6 +55,13 @@ void SetIoTimeouts(int fd, std::chrono::seconds timeout) {
     timeval tv{static_cast<time_t>(timeout.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// An answer goes out in two writes (head, then body); with Nagle's algorithm on, the body waits for the
+// client's delayed acknowledgement of the head, some 40 ms on every request.
+void SendAtOnce(int fd) {
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 }  // namespace
@@ -182,6 +192,16 @@ void ConnectionGuard::AcceptAll(Clock::time_point now) {
 }
 
 void ConnectionGuard::Admit(Waiting w) {
+    if (limits_.proxyProtocol) {
+        std::optional<std::string> client = TakeProxyHeader(w.fd, w.address);
+        if (!client) {
+            ::close(w.fd);
+            note_(
+                fmt::format("closed a connection from {} that did not start with a PROXY header", w.address));
+            return;
+        }
+        w.address = std::move(*client);
+    }
     std::unique_lock lock(mutex_);
     int& count = perAddress_[w.address];
     int watch = count < limits_.perAddress ? ::dup(w.fd) : -1;
@@ -199,6 +219,7 @@ void ConnectionGuard::Admit(Waiting w) {
     }
     ++count;
     SetIoTimeouts(w.fd, limits_.ioTimeout);
+    SendAtOnce(w.fd);
     auto live = std::make_shared<Live>();
     live->fd = w.fd;
     live->watch = watch;

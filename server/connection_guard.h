@@ -34,6 +34,9 @@ struct ConnectionLimits {
     std::chrono::milliseconds requestDeadline{10000};
     /// A single read or write may wait this long.
     std::chrono::seconds ioTimeout{5};
+    /// Every connection comes from a load balancer and starts with a PROXY protocol header, whose client
+    /// address is the one the per-address cap counts. A connection without one is closed.
+    bool proxyProtocol = false;
 };
 
 class ConnectionGuard {

@@ -39,7 +39,7 @@ DevGame PrepareDevGame(GmStore& store, const std::filesystem::path& dataDir,
         return game;
     }
     std::optional<GameRecord> record = store.FindGame(*id);
-    if (!record) throw SqliteError(fmt::format("the development game {} is missing from the store", *id));
+    if (!record) throw StoreError(fmt::format("the development game {} is missing from the store", *id));
     store.SetConfig(*id, WithConfigFile(dataDir, record->config, note));
 
     auto settings = ReadClientSettings(dataDir / "client-gm.json");

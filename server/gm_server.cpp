@@ -94,7 +94,7 @@ void GmServer::Start() {
     LockDataDir();
     RestoreOwnerOnlyModes();
 
-    store_ = std::make_unique<GmStore>(dataDir_ / "gm.sqlite");
+    store_ = std::make_unique<GmStore>(database_.empty() ? (dataDir_ / "gm.sqlite").string() : database_);
     DevGame game = PrepareDevGame(*store_, dataDir_, note);
     gameId_ = game.gameId;
     TlsFiles tls = EnsureTlsIdentity(dataDir_ / "tls", note);

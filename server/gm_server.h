@@ -39,6 +39,9 @@ public:
     void Stop();
     /// How many connections are served at once and how long each may take; before Start.
     void SetConnectionLimits(const ConnectionLimits& limits) { limits_ = limits; }
+    /// The store: an SQLite file or a `postgresql://` URL; by default the data folder's gm.sqlite. Before
+    /// Start.
+    void SetDatabase(std::string database) { database_ = std::move(database); }
 
     int Port() const { return port_; }
     int64_t GameId() const { return gameId_; }
@@ -54,6 +57,7 @@ private:
 
     GmServerOptions options_;
     ConnectionLimits limits_;
+    std::string database_;
     std::filesystem::path dataDir_;
     std::unique_ptr<GmStore> store_;
     std::unique_ptr<TrackerApi> api_;

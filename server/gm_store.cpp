@@ -3,77 +3,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "server/store/migrations.h"
+
 namespace gmserver {
 
 namespace {
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS games(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    secret_hash BLOB NOT NULL,
-    game_settings TEXT NOT NULL,
-    remote_settings TEXT NOT NULL,
-    quality_setting INTEGER,
-    min_client_version REAL NOT NULL DEFAULT 0,
-    ab_test_id INTEGER,
-    ab_test_groups INTEGER,
-    created_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS players(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    game_id INTEGER NOT NULL REFERENCES games(id),
-    device_id TEXT NOT NULL,
-    ab_test_id INTEGER NOT NULL DEFAULT 0,
-    ab_test_group INTEGER NOT NULL DEFAULT 0,
-    platform INTEGER, environment INTEGER, user_age INTEGER, lang TEXT, device_model TEXT,
-    device_os TEXT, client_version REAL, ref_source TEXT, adjust_id TEXT,
-    advertiser_id TEXT, push_token TEXT,
-    created_at INTEGER NOT NULL,
-    last_seen_at INTEGER NOT NULL,
-    UNIQUE(game_id, device_id));
-CREATE TABLE IF NOT EXISTS progress(
-    id INTEGER PRIMARY KEY,
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    step_name TEXT NOT NULL, step_count INTEGER NOT NULL, step_duration INTEGER NOT NULL,
-    status INTEGER NOT NULL, received_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS progress_totals(
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    step_name TEXT NOT NULL, status INTEGER NOT NULL,
-    step_count INTEGER NOT NULL, step_duration INTEGER NOT NULL, updated_at INTEGER NOT NULL,
-    PRIMARY KEY(player_id, step_name, status));
-CREATE TABLE IF NOT EXISTS progress_batches(
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    batch_key TEXT NOT NULL, received_at INTEGER NOT NULL,
-    PRIMARY KEY(player_id, batch_key));
-CREATE TABLE IF NOT EXISTS performance(
-    id INTEGER PRIMARY KEY,
-    game_id INTEGER NOT NULL REFERENCES games(id),
-    device_model TEXT NOT NULL, device_os TEXT NOT NULL, quality_setting INTEGER NOT NULL,
-    initial_fps INTEGER NOT NULL, final_fps INTEGER NOT NULL, received_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS payments(
-    id INTEGER PRIMARY KEY,
-    game_id INTEGER NOT NULL REFERENCES games(id),
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    is_subscription INTEGER NOT NULL, receipt TEXT NOT NULL, price TEXT, currency TEXT,
-    user_initiated INTEGER NOT NULL, received_at INTEGER NOT NULL,
-    UNIQUE(game_id, receipt));
-CREATE TABLE IF NOT EXISTS ab_updates(
-    id INTEGER PRIMARY KEY,
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    ab_test_id INTEGER NOT NULL, ab_test_group INTEGER NOT NULL, received_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS legacy_sessions(
-    id INTEGER PRIMARY KEY,
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    duration INTEGER NOT NULL, rewarded_watched INTEGER NOT NULL, interstitial_watched INTEGER NOT NULL,
-    banner_watched INTEGER NOT NULL, received_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS session_entries(
-    game_id INTEGER NOT NULL REFERENCES games(id),
-    entry_key TEXT NOT NULL,
-    player_id INTEGER NOT NULL REFERENCES players(id),
-    duration INTEGER NOT NULL, impression_data TEXT NOT NULL,
-    received_at INTEGER NOT NULL, confirmed_at INTEGER,
-    PRIMARY KEY(game_id, entry_key));
-)sql";
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -96,47 +30,40 @@ void BindConfig(Statement& statement, int first, const GameConfig& config) {
 
 }  // namespace
 
-GmStore::GmStore(const std::filesystem::path& path) : db_(path) {
-    db_.Exec("PRAGMA journal_mode=WAL");
-    db_.Exec("PRAGMA synchronous=NORMAL");
-    db_.Exec("PRAGMA foreign_keys=ON");
-    db_.Exec(kSchema);
-    // Stores made before the totals existed: add up the records they already hold, once.
-    Transaction transaction(db_);
-    if (!db_.Prepare("SELECT 1 FROM meta WHERE key = 'progress_totals_filled'").Step()) {
-        db_.Exec(
-            "INSERT OR IGNORE INTO progress_totals(player_id, step_name, status, step_count, step_duration,"
-            " updated_at) SELECT player_id, step_name, status, SUM(step_count), SUM(step_duration),"
-            " MAX(received_at) FROM progress GROUP BY player_id, step_name, status");
-        db_.Exec("INSERT INTO meta(key, value) VALUES('progress_totals_filled', 1)");
-    }
-    transaction.Commit();
+GmStore::GmStore(const std::string& database) : db_(database) {
+    Migrate(db_);
 }
 
 std::optional<int64_t> GmStore::DevGameId() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare("SELECT value FROM meta WHERE key = 'dev_game_id'");
     if (!select.Step()) return std::nullopt;
     return select.ColumnInt(0);
 }
 
 int64_t GmStore::CreateDevGame(const SecretHash& secretHash, const GameConfig& config) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO games(secret_hash, game_settings, remote_settings, quality_setting, min_client_version,"
-        " ab_test_id, ab_test_groups, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        " ab_test_id, ab_test_groups, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     BindHash(insert, 1, secretHash);
     BindConfig(insert, 2, config);
-    insert.Bind(8, NowMs()).Run();
-    int64_t id = db_.LastInsertId();
-    db_.Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('dev_game_id', ?)").Bind(1, id).Run();
+    insert.Bind(8, NowMs());
+    if (!insert.Step()) throw StoreError("creating a game returned no id");
+    int64_t id = insert.ColumnInt(0);
+    insert.Run();
+    db_.Prepare(
+           "INSERT INTO meta(key, value) VALUES('dev_game_id', ?)"
+           " ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+        .Bind(1, id)
+        .Run();
     transaction.Commit();
     return id;
 }
 
 std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT secret_hash, game_settings, remote_settings, quality_setting, min_client_version, ab_test_id,"
         " ab_test_groups FROM games WHERE id = ?");
@@ -145,7 +72,7 @@ std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
     GameRecord game;
     game.id = gameId;
     std::string hash = select.ColumnBlob(0);
-    if (hash.size() != game.secretHash.size()) throw SqliteError("a game's secret hash is damaged");
+    if (hash.size() != game.secretHash.size()) throw StoreError("a game's secret hash is damaged");
     std::memcpy(game.secretHash.data(), hash.data(), hash.size());
     game.config.gameSettings = nlohmann::json::parse(select.ColumnText(1));
     game.config.remoteSettings = select.ColumnText(2);
@@ -156,13 +83,13 @@ std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
 }
 
 void GmStore::SetSecretHash(int64_t gameId, const SecretHash& secretHash) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement update = db_.Prepare("UPDATE games SET secret_hash = ? WHERE id = ?");
     BindHash(update, 1, secretHash).Bind(2, gameId).Run();
 }
 
 void GmStore::SetConfig(int64_t gameId, const GameConfig& config) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement update = db_.Prepare(
         "UPDATE games SET game_settings = ?, remote_settings = ?, quality_setting = ?, min_client_version = "
         "?,"
@@ -173,7 +100,7 @@ void GmStore::SetConfig(int64_t gameId, const GameConfig& config) {
 
 PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
                                      const std::optional<AbTest>& abTest) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     int64_t now = NowMs();
     Statement upsert = db_.Prepare(
@@ -205,7 +132,7 @@ PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
     } else {
         upsert.BindNull(12);
     }
-    if (!upsert.Step()) throw SqliteError("registering a player returned no row");
+    if (!upsert.Step()) throw StoreError("registering a player returned no row");
     PlayerRecord player{upsert.ColumnInt(0), upsert.ColumnInt(1), upsert.ColumnInt(2)};
     upsert.Run();
     if (abTest && player.abTestId != abTest->id) {
@@ -223,37 +150,40 @@ PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
 }
 
 bool GmStore::HasPlayer(int64_t gameId, int64_t playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     return db_.Prepare("SELECT 1 FROM players WHERE id = ? AND game_id = ?")
         .Bind(1, playerId)
         .Bind(2, gameId)
         .Step();
 }
 
-void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
-                          const std::optional<std::string>& batchKey) {
-    std::lock_guard lock(mutex_);
+bool GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
+                          const std::optional<std::string>& requestKey) {
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     int64_t now = NowMs();
-    if (batchKey) {
-        db_.Prepare(
-               "INSERT INTO progress_batches(player_id, batch_key, received_at) VALUES(?, ?, ?)"
-               " ON CONFLICT(player_id, batch_key) DO NOTHING")
-            .Bind(1, playerId)
-            .Bind(2, std::string_view(*batchKey))
-            .Bind(3, now)
-            .Run();
-        if (db_.Changes() == 0) return;  // a resend of a batch already stored
+    Statement batch = db_.Prepare(
+        "INSERT INTO progress_batches(player_id, request_key, received_at) VALUES(?, ?, ?)"
+        " ON CONFLICT(player_id, request_key) DO NOTHING RETURNING id");
+    batch.Bind(1, playerId).Bind(3, now);
+    requestKey ? batch.Bind(2, std::string_view(*requestKey)) : batch.BindNull(2);
+    if (!batch.Step()) {
+        Touch(playerId, now);
+        transaction.Commit();
+        return false;
     }
+    int64_t batchId = batch.ColumnInt(0);
+    batch.Run();
     Statement insert = db_.Prepare(
-        "INSERT INTO progress(player_id, step_name, step_count, step_duration, status, received_at)"
-        " VALUES(?, ?, ?, ?, ?, ?)");
+        "INSERT INTO progress(player_id, step_name, step_count, step_duration, status, received_at, batch_id)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?)");
     // The client sends records already merged per step and result; the totals keep adding them up.
     Statement total = db_.Prepare(
         "INSERT INTO progress_totals(player_id, step_name, status, step_count, step_duration, updated_at)"
         " VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(player_id, step_name, status) DO UPDATE SET"
-        " step_count = step_count + excluded.step_count,"
-        " step_duration = step_duration + excluded.step_duration, updated_at = excluded.updated_at");
+        " step_count = progress_totals.step_count + excluded.step_count,"
+        " step_duration = progress_totals.step_duration + excluded.step_duration,"
+        " updated_at = excluded.updated_at");
     for (const ProgressRecord& record : records) {
         insert.Bind(1, playerId)
             .Bind(2, std::string_view(record.stepName))
@@ -261,6 +191,7 @@ void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& r
             .Bind(4, record.stepDuration)
             .Bind(5, record.status)
             .Bind(6, now)
+            .Bind(7, batchId)
             .Run();
         insert.Reset();
         total.Bind(1, playerId)
@@ -274,17 +205,18 @@ void GmStore::AddProgress(int64_t playerId, const std::vector<ProgressRecord>& r
     }
     Touch(playerId, now);
     transaction.Commit();
+    return true;
 }
 
 void GmStore::Touch(int64_t playerId, int64_t nowMs) {
-    db_.Prepare("UPDATE players SET last_seen_at = MAX(last_seen_at, ?) WHERE id = ?")
+    db_.Prepare("UPDATE players SET last_seen_at = ?1 WHERE id = ?2 AND last_seen_at < ?1")
         .Bind(1, nowMs)
         .Bind(2, playerId)
         .Run();
 }
 
 void GmStore::AddPerformance(int64_t gameId, const PerformanceReport& report) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     db_.Prepare(
            "INSERT INTO performance(game_id, device_model, device_os, quality_setting, initial_fps, "
            "final_fps,"
@@ -300,7 +232,7 @@ void GmStore::AddPerformance(int64_t gameId, const PerformanceReport& report) {
 }
 
 int64_t GmStore::AddPayment(int64_t gameId, int64_t playerId, const PaymentReport& payment) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO payments(game_id, player_id, is_subscription, receipt, price, currency, user_initiated,"
@@ -316,14 +248,14 @@ int64_t GmStore::AddPayment(int64_t gameId, int64_t playerId, const PaymentRepor
     insert.Run();
     Statement select = db_.Prepare("SELECT id FROM payments WHERE game_id = ? AND receipt = ?");
     select.Bind(1, gameId).Bind(2, std::string_view(payment.receipt));
-    if (!select.Step()) throw SqliteError("a stored payment is missing");
+    if (!select.Step()) throw StoreError("a stored payment is missing");
     int64_t id = select.ColumnInt(0);
     transaction.Commit();
     return id;
 }
 
 void GmStore::SetPushToken(int64_t playerId, const std::string& pushToken) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     db_.Prepare("UPDATE players SET push_token = ? WHERE id = ?")
         .Bind(1, std::string_view(pushToken))
         .Bind(2, playerId)
@@ -331,7 +263,7 @@ void GmStore::SetPushToken(int64_t playerId, const std::string& pushToken) {
 }
 
 void GmStore::SetAdvertiserId(int64_t playerId, const std::string& advertiserId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     db_.Prepare("UPDATE players SET advertiser_id = ? WHERE id = ?")
         .Bind(1, std::string_view(advertiserId))
         .Bind(2, playerId)
@@ -339,7 +271,7 @@ void GmStore::SetAdvertiserId(int64_t playerId, const std::string& advertiserId)
 }
 
 void GmStore::SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     db_.Prepare("UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE id = ?")
         .Bind(1, abTestId)
@@ -357,7 +289,7 @@ void GmStore::SetAbCell(int64_t playerId, int64_t abTestId, int64_t abTestGroup)
 }
 
 void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     int64_t now = NowMs();
     db_.Prepare(
@@ -375,7 +307,7 @@ void GmStore::AddLegacySession(int64_t playerId, const SessionCounters& counters
 }
 
 void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vector<SessionEntry>& entries) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO session_entries(game_id, entry_key, player_id, duration, impression_data, received_at)"
@@ -396,7 +328,7 @@ void GmStore::AddSessionEntries(int64_t gameId, int64_t playerId, const std::vec
 }
 
 int64_t GmStore::ConfirmSessionKeys(int64_t gameId, const std::vector<std::string>& keys) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Transaction transaction(db_);
     Statement update = db_.Prepare(
         "UPDATE session_entries SET confirmed_at = COALESCE(confirmed_at, ?) WHERE game_id = ? AND entry_key "
@@ -413,7 +345,7 @@ int64_t GmStore::ConfirmSessionKeys(int64_t gameId, const std::vector<std::strin
 }
 
 std::vector<ProgressTotal> GmStore::ProgressTotals(int64_t playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT step_name, status, step_count, step_duration FROM progress_totals WHERE player_id = ?"
         " ORDER BY step_name, status");
@@ -425,7 +357,7 @@ std::vector<ProgressTotal> GmStore::ProgressTotals(int64_t playerId) {
 }
 
 std::vector<StoredSessionEntry> GmStore::SessionEntries(int64_t playerId) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT entry_key, duration, impression_data, confirmed_at IS NOT NULL FROM session_entries"
         " WHERE player_id = ? ORDER BY received_at, entry_key");
@@ -438,16 +370,18 @@ std::vector<StoredSessionEntry> GmStore::SessionEntries(int64_t playerId) {
 }
 
 std::vector<PlayerSummary> GmStore::PlayerSummaries() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(db_);
     // Level steps are named "L" and the level; the other steps (the game start) are not levels.
     Statement select = db_.Prepare(R"sql(
+WITH levels AS (SELECT player_id, status, step_count, step_duration FROM progress_totals
+  WHERE substr(step_name, 1, 1) = 'L' AND substr(step_name, 2, 1) IN ('0','1','2','3','4','5','6','7','8','9'))
 SELECT p.id, p.game_id, p.device_id, p.created_at, p.last_seen_at,
-  (SELECT COALESCE(SUM(step_count), 0) FROM progress_totals t
-     WHERE t.player_id = p.id AND t.status = 1 AND t.step_name GLOB 'L[0-9]*'),
-  (SELECT COALESCE(SUM(step_count), 0) FROM progress_totals t
-     WHERE t.player_id = p.id AND t.status = 0 AND t.step_name GLOB 'L[0-9]*'),
-  (SELECT COALESCE(SUM(step_duration), 0) FROM progress_totals t
-     WHERE t.player_id = p.id AND t.step_name GLOB 'L[0-9]*'),
+  (SELECT COALESCE(SUM(step_count), 0) FROM levels t
+     WHERE t.player_id = p.id AND t.status = 1),
+  (SELECT COALESCE(SUM(step_count), 0) FROM levels t
+     WHERE t.player_id = p.id AND t.status = 0),
+  (SELECT COALESCE(SUM(step_duration), 0) FROM levels t
+     WHERE t.player_id = p.id),
   (SELECT COUNT(*) FROM session_entries s WHERE s.player_id = p.id)
     + (SELECT COUNT(*) FROM legacy_sessions l WHERE l.player_id = p.id),
   (SELECT COALESCE(SUM(duration), 0) FROM session_entries s WHERE s.player_id = p.id)

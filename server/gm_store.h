@@ -1,16 +1,16 @@
 #pragma once
-// The server's storage: games, their players and everything the players report. Thread-safe; every
-// statement is prepared with its values bound, never pasted into the SQL text.
+// The server's storage: games, their players and everything the players report, in SQLite or PostgreSQL.
+// Thread-safe; every write is one transaction, and what must be stored once is kept once by the
+// database's unique keys, so any number of servers can share one PostgreSQL store.
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "server/game_config.h"
 #include "server/secret_key.h"
-#include "server/sqlite_db.h"
+#include "server/store/database.h"
 
 namespace gmserver {
 
@@ -115,8 +115,10 @@ struct PlayerSummary {
 
 class GmStore {
 public:
-    /// Opens or creates the database (write-ahead log on) and brings its tables up to date.
-    explicit GmStore(const std::filesystem::path& path);
+    /// Opens the database (an SQLite file, created when missing, or a `postgresql://` URL) and brings its
+    /// schema up to date. Throws StoreError when it cannot, or when the schema is newer than this server's.
+    explicit GmStore(const std::string& database);
+    explicit GmStore(const std::filesystem::path& sqliteFile) : GmStore(sqliteFile.string()) {}
 
     std::optional<int64_t> DevGameId();
     /// Creates a game and records it as the development game.
@@ -131,9 +133,10 @@ public:
                                 const std::optional<AbTest>& abTest);
     bool HasPlayer(int64_t gameId, int64_t playerId);
 
-    /// With a batch key, a batch already stored under it for the player is not added again.
-    void AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
-                     const std::optional<std::string>& batchKey = std::nullopt);
+    /// False when a batch with this request key was already stored: nothing is added twice. A batch
+    /// without a key (an older client) is always stored.
+    bool AddProgress(int64_t playerId, const std::vector<ProgressRecord>& records,
+                     const std::optional<std::string>& requestKey = std::nullopt);
     void AddPerformance(int64_t gameId, const PerformanceReport& report);
     /// The payment's id; a receipt already stored for the game gives the id it got then.
     int64_t AddPayment(int64_t gameId, int64_t playerId, const PaymentReport& payment);
@@ -152,11 +155,10 @@ public:
     std::vector<PlayerSummary> PlayerSummaries();
 
 private:
-    /// The player reported something now (the mutex is held).
+    /// The player reported something now (under the caller's lease).
     void Touch(int64_t playerId, int64_t nowMs);
 
-    std::mutex mutex_;
-    SqliteDb db_;
+    Database db_;
 };
 
 }  // namespace gmserver

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -13,6 +14,7 @@
 #include "server/gm_server.h"
 #include "server/gm_store.h"
 #include "server/report.h"
+#include "server/store/copy_store.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Local GM server: answers the game's /tracker requests over HTTPS on 127.0.0.1."};
@@ -25,15 +27,44 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535));
     bool quiet = false;
     app.add_flag("--quiet", quiet, "Log start-up and failures only, not every request");
+    std::string database;
+    app.add_option(
+        "--database", database,
+        "The store: an SQLite file or a postgresql:// URL (default: gm.sqlite in the data folder)");
+    std::vector<std::string> copy;
+    app.add_option("--copy-store", copy,
+                   "Copy every row of the store FROM into the empty store TO, then exit")
+        ->expected(2)
+        ->type_name("FROM TO");
+    bool proxyProtocol = false;
+    app.add_flag("--proxy-protocol", proxyProtocol,
+                 "Behind a load balancer: every connection starts with a PROXY protocol v2 header naming the "
+                 "client");
     bool report = false;
     app.add_flag("--report", report, "Print a summary per player from the data folder's store, then exit");
     CLI11_PARSE(app, argc, argv);
+    if (!copy.empty()) {
+        try {
+            gmserver::Database from(copy[0]);
+            gmserver::Database to(copy[1]);
+            for (const gmserver::TableCount& count : gmserver::CopyStore(from, to))
+                fmt::print("{:<18} {:>10} rows\n", count.table, count.to);
+            fmt::print("copied: every table holds as many rows as in the source\n");
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "gm-server: cannot copy the store: {}\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     if (report) {
         try {
-            std::filesystem::path store = std::filesystem::path(dataDir) / "gm.sqlite";
-            if (!std::filesystem::exists(store)) {
-                fmt::print(stderr, "gm-server: no store in {}\n", dataDir);
-                return 1;
+            std::string store = database;
+            if (store.empty()) {
+                store = (std::filesystem::path(dataDir) / "gm.sqlite").string();
+                if (!std::filesystem::exists(store)) {
+                    fmt::print(stderr, "gm-server: no store in {}\n", dataDir);
+                    return 1;
+                }
             }
             gmserver::GmStore gm(store);
             fmt::print("{}", gmserver::FormatReport(gm.PlayerSummaries()));
@@ -59,6 +90,10 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     gmserver::GmServer server(options);
+    server.SetDatabase(database);
+    gmserver::ConnectionLimits limits;
+    limits.proxyProtocol = proxyProtocol;
+    server.SetConnectionLimits(limits);
     try {
         server.Start();
     } catch (const std::exception& error) {

@@ -168,6 +168,7 @@ TrackerAnswer TrackerApi::UpdatePlayerProgress(const GameRecord& game, const Req
         }
         records.push_back(std::move(record));
     }
+    // Sent by clients that keep a batch until its answer arrives, so a resent batch is stored once.
     store_.AddProgress(playerId, records, fields.OptionalText("batchKey", kMaxKey));
     return {200, Ok()};
 }

@@ -10,7 +10,7 @@
 #include "framework/gm/kes_gm_fps_sampler.h"
 #include "framework/gm/kes_gm_live_tune.h"
 #include "gm_test_support.h"
-#include "server/sqlite_db.h"
+#include "server/store/database.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ TEST_F(GmLiveTuneServerTest, TheServersSettingIsAppliedAndTheFinalOneIsReported)
     EXPECT_EQ(completed, (std::vector<Completed>{{3, 64, Source::Remote}}));
     ASSERT_TRUE(StepUntil([&] { return log.Contains("Performance report is sent!"); })) << log.Dump();
 
-    gmserver::SqliteDb db(serverDir / "gm.sqlite");
+    gmserver::Database db((serverDir / "gm.sqlite").string());
     auto row = db.Prepare("SELECT quality_setting, initial_fps, final_fps, device_model FROM performance");
     ASSERT_TRUE(row.Step());
     EXPECT_EQ(std::tuple(row.ColumnInt(0), row.ColumnInt(1), row.ColumnInt(2)), std::tuple(3, 64, 64));

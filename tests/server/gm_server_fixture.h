@@ -43,6 +43,7 @@ protected:
                                     log_.emplace_back(line);
                                 }};
         server_ = std::make_unique<GmServer>(options);
+        server_->SetDatabase(database_);
         server_->Start();
         auto settings = ReadClientSettings(server_->ClientSettingsPath());
         ASSERT_TRUE(settings.has_value());
@@ -105,6 +106,8 @@ protected:
 
     std::filesystem::path root_;
     std::filesystem::path dataDir_;
+    /// Empty for the data folder's SQLite file.
+    std::string database_;
     std::unique_ptr<GmServer> server_;
     ClientSettings settings_;
     std::mutex logMutex_;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "server/sqlite_db.h"
+#include "server/store/database.h"
 #include "tests/server/gm_server_fixture.h"
 
 namespace gmserver::testing {
@@ -229,7 +229,7 @@ TEST_F(GmServerTest, EveryReportPathAcceptsAValidRequestAndStoresIt) {
         PlayerFields(player, {{"isSubscription", "0"}, {"receipt", "receipt-1"}, {"userInitiated", "0"}}));
     EXPECT_TRUE(payment.body["paymentId"].is_number_integer());
 
-    SqliteDb db(dataDir_ / "gm.sqlite");
+    Database db((dataDir_ / "gm.sqlite").string());
     auto count = [&](const char* sql) {
         Statement statement = db.Prepare(sql);
         EXPECT_TRUE(statement.Step());
