@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/sim/match_result.h"
+#include "game/data/game_config.h"
 
 namespace app::sim {
 
@@ -38,8 +39,7 @@ struct LevelRuns {
     std::vector<FailedRun> failures;
 };
 
-/// The highest upgrade level a character reaches.
-inline constexpr int kTopUpgradeLevel = 4;
+inline constexpr int kTopUpgradeLevel = Game::Scripts::GameConfig::MaxUpgradeLevel;
 /// How long an idle player may stand before an enemy must have come to her (match seconds).
 inline constexpr double kMeetSeconds = 60;
 
