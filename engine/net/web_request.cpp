@@ -1,5 +1,6 @@
 #include "engine/net/web_request.h"
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <cassert>
@@ -49,6 +50,7 @@ void WebRequest::Abort() {
 }
 
 bool WebRequest::Configure() {
+    static_assert(kErrorSize >= CURL_ERROR_SIZE);
     easy_ = curl_easy_init();
     if (easy_ == nullptr) {
         error_ = "Out of memory";
@@ -89,11 +91,12 @@ size_t WebRequest::OnData(char* data, size_t size, size_t count, void* self) {
     return size * count;
 }
 
-void WebRequest::Finish(CURLcode result) {
+void WebRequest::Finish(int result) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
     // A "100 Continue" alone is no answer to the request.
     if (status_ < 200) status_ = 0;
-    if (result != CURLE_OK) error_ = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result);
+    if (result != CURLE_OK)
+        error_ = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(result));
     WebRequests::Stop(*this);
     inMulti_ = false;
     Release();

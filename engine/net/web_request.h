@@ -7,14 +7,16 @@
 //   request->timeout = 5;
 //   request->Send();
 //   co_await WaitUntil([&] { return request->IsDone(); });   // or request->Completed.Add(...)
-#include <curl/curl.h>
-
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/event.h"
 #include "engine/net/web_form.h"
+
+// libcurl stays out of this header (and out of every file that makes a request).
+struct curl_slist;
 
 namespace engine {
 
@@ -70,14 +72,15 @@ private:
     friend class WebRequests;
     static size_t OnData(char* data, size_t size, size_t count, void* self);
     bool Configure();
-    void Finish(CURLcode result);
+    /// `result` is the transfer's CURLcode.
+    void Finish(int result);
     void Complete();
     void Release();
 
     WebMethod method_;
     std::string url_;
     std::string body_;
-    CURL* easy_ = nullptr;
+    void* easy_ = nullptr;  // the CURL easy handle
     curl_slist* headers_ = nullptr;
     std::shared_ptr<const std::string> caBlob_;
     bool sent_ = false;
@@ -86,7 +89,8 @@ private:
     long status_ = 0;
     std::string error_;
     std::string text_;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    static constexpr size_t kErrorSize = 256;  // CURL_ERROR_SIZE, checked where curl.h is seen
+    char errorBuffer_[kErrorSize] = {};
 };
 
 }  // namespace engine
