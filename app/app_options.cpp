@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/resources/resources.h"
+#include "game/bot/autoplay_bot.h"
 #include "game/flow/in_game_controller.h"
 
 namespace app {
@@ -72,8 +73,21 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     int frames = -1;
     uint64_t seed = 0;
     cli.add_flag("--headless", out.headless, "Run without a window")->group(kPlaying);
-    cli.add_flag("--autoplay", out.autoplay,
-                 "A bot plays the game through the pointer, as a finger would (its choices follow --seed)")
+    auto* autoplayOpt =
+        cli.add_flag(
+               "--autoplay", out.autoplay,
+               "A bot plays the game through the pointer, as a finger would (its choices follow --seed)")
+            ->group(kPlaying);
+    std::vector<std::string> botModes;
+    for (auto mode : Game::Scripts::Input::kBotModes)
+        botModes.emplace_back(Game::Scripts::Input::BotModeName(mode));
+    cli.add_option("--bot", out.botMode,
+                   "With --autoplay, how the bot plays: hungry (eats and jumps), fasting (never grows), "
+                   "idle (one drag, then the finger rests)")
+        ->check(CLI::IsMember(botModes))
+        ->needs(autoplayOpt)
+        ->type_name("MODE")
+        ->capture_default_str()
         ->group(kPlaying);
     int matches = 0;
     auto* matchesOpt =

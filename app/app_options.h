@@ -42,6 +42,8 @@ struct AppOptions {
     std::string inputFile;
     /// The bot plays: it steers and jumps through the same pointer events a finger makes.
     bool autoplay = false;
+    /// How the bot plays (--bot): "hungry", "fasting" or "idle".
+    std::string botMode = "hungry";
     /// Record the run's input to this file (--record); play one back (--replay).
     std::string recordFile;
     std::string replayFile;

@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
     std::optional<app::MatchQuota> quota;
     if (options.matches) quota.emplace(*options.matches);
     std::optional<Game::Scripts::Input::AutoplayBot> bot;
-    if (options.autoplay) bot.emplace(options.seed.value_or(1));
+    if (options.autoplay)
+        bot.emplace(options.seed.value_or(1), Game::Scripts::Input::ParseBotMode(options.botMode)
+                                                  .value_or(Game::Scripts::Input::BotMode::Hungry));
     std::optional<app::PlayReport> report;
     if (options.summary) report.emplace(std::cout);
     auto poll = [&report] {

@@ -19,6 +19,7 @@
 #include "app/sim/sim_table.h"
 #include "app/sim/svg_chart.h"
 #include "engine/resources/resources.h"
+#include "game/bot/autoplay_bot.h"
 
 namespace {
 
@@ -40,10 +41,14 @@ std::filesystem::path BumpaBeside() {
 int main(int argc, char** argv) {
     CLI::App cli{
         "Plays levels many times with the autoplay bot, headless, and prints a balance table and chart"};
-    std::string levelSpec = "all", chart = "bumpa-sim.svg";
+    std::string levelSpec = "all", chart = "bumpa-sim.svg", botSpec = "hungry";
     app::sim::SimPlan plan;
     plan.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     cli.add_option("--levels", levelSpec, "all (the game's level list) or NAME[,NAME...]")
+        ->capture_default_str();
+    cli.add_option("--bot", botSpec,
+                   "The bot's modes, each played on every level: hungry, fasting (never grows), idle (one "
+                   "drag, then stands); several as MODE[,MODE...] draw one curve each")
         ->capture_default_str();
     cli.add_option("--runs", plan.runs, "Runs per level")
         ->check(CLI::Range(1, 100000))
@@ -86,6 +91,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     plan.levels = *levels;
+    std::vector<std::string> modes;
+    for (size_t start = 0; start <= botSpec.size();) {
+        size_t comma = std::min(botSpec.find(',', start), botSpec.size());
+        std::string mode = botSpec.substr(start, comma - start);
+        if (!Game::Scripts::Input::ParseBotMode(mode)) {
+            std::cerr << "bumpa-sim: --bot: unknown mode '" << mode << "' (hungry, fasting or idle)\n";
+            return 2;
+        }
+        modes.push_back(mode);
+        start = comma + 1;
+    }
     plan.bumpa = BumpaBeside().string();
     if (access(plan.bumpa.c_str(), X_OK) != 0) {
         std::cerr << "bumpa-sim: the game is not beside this program (" << plan.bumpa << ")\n";
@@ -98,29 +114,37 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     auto start = std::chrono::steady_clock::now();
-    app::sim::ProgressBar progress(int(plan.levels.size()), int(plan.levels.size()) * plan.runs,
-                                   isatty(STDERR_FILENO) != 0);
-    std::vector<app::sim::LevelRuns> results = app::sim::RunPlan(plan, &progress, &gStop);
+    std::string subtitle = fmt::format("{} runs per level, seed {}", plan.runs, plan.seed);
+    std::vector<app::sim::ChartSeries> series;
+    size_t failed = 0;
+    for (const std::string& mode : modes) {
+        if (gStop) break;
+        plan.botMode = mode;
+        app::sim::ProgressBar progress(int(plan.levels.size()), int(plan.levels.size()) * plan.runs,
+                                       isatty(STDERR_FILENO) != 0);
+        std::vector<app::sim::LevelRuns> results = app::sim::RunPlan(plan, &progress, &gStop);
+        std::cout << "Balance, bot " << mode << ": " << subtitle << "\n\n"
+                  << app::sim::FormatTable(results, "bumpa", mode) << "\n"
+                  << std::flush;
+        app::sim::ChartSeries one{mode, {}};
+        for (const auto& level : results) {
+            one.levels.push_back(app::sim::Summarise(level));
+            failed += level.failures.size();
+        }
+        series.push_back(std::move(one));
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::string subtitle = fmt::format("{} runs per level, seed {}", plan.runs, plan.seed);
-    std::cout << "Balance: " << subtitle << "\n\n" << app::sim::FormatTable(results) << std::flush;
-
-    std::vector<app::sim::LevelSummary> summaries;
-    size_t failed = 0;
-    for (const auto& level : results) {
-        summaries.push_back(app::sim::Summarise(level));
-        failed += level.failures.size();
-    }
     std::ofstream svg(chart, std::ios::binary | std::ios::trunc);
-    svg << app::sim::BalanceChartSvg(summaries, subtitle);
+    svg << app::sim::BalanceChartSvg(series, subtitle);
     svg.close();
     if (!svg) {
         std::cerr << "bumpa-sim: cannot write the chart " << chart << "\n";
         return 1;
     }
     std::cerr << fmt::format("{} runs in {:.1f} s ({} at a time); chart: {}\n",
-                             plan.levels.size() * size_t(plan.runs), seconds, plan.jobs, chart);
+                             plan.levels.size() * size_t(plan.runs) * series.size(), seconds, plan.jobs,
+                             chart);
     if (gStop) return 130;
     return failed ? 1 : 0;
 }

@@ -55,6 +55,8 @@ std::vector<std::string> RunArguments(const SimPlan& plan, const std::string& le
     return {plan.bumpa,
             "--headless",
             "--autoplay",
+            "--bot",
+            plan.botMode,
             "--fast",
             "--offline",
             "--level",

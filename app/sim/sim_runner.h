@@ -19,6 +19,8 @@ struct SimPlan {
     std::vector<std::string> levels;
     int runs = 20;
     uint64_t seed = 1;
+    /// The bot's mode (the game's --bot).
+    std::string botMode = "hungry";
     int jobs = 1;
     /// The game's own bound on one run (--frames), and the wall-clock one past which it is killed.
     int maxFrames = 60 * 60 * 10;

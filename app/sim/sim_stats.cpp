@@ -37,7 +37,13 @@ LevelSummary Summarise(const LevelRuns& level) {
     s.failed = static_cast<int>(level.failures.size());
     std::vector<double> seconds, upgrades;
     double eliminated = 0;
+    std::array<int, kTopUpgradeLevel + 1> endedAt{}, wonAt{};
+    int inTime = 0;
     for (const MatchResult& r : level.results) {
+        int upgrade = std::clamp(r.upgradeLevel, 0, kTopUpgradeLevel);
+        ++endedAt[upgrade];
+        wonAt[upgrade] += r.won ? 1 : 0;
+        inTime += r.seconds <= kMeetSeconds ? 1 : 0;
         s.won += r.won ? 1 : 0;
         seconds.push_back(r.seconds);
         upgrades.push_back(r.upgradeLevel);
@@ -47,6 +53,9 @@ LevelSummary Summarise(const LevelRuns& level) {
         s.winRate = double(s.won) / s.finished;
         s.eliminatedPerRun = eliminated / s.finished;
     }
+    for (int u = 0; u <= kTopUpgradeLevel; ++u)
+        if (endedAt[u] > 0) s.winRateByUpgrade[u] = double(wonAt[u]) / endedAt[u];
+    if (s.runs > 0) s.endedInTime = double(inTime) / s.runs;
     s.winInterval = WilsonInterval(s.won, s.finished);
     s.medianSeconds = Median(seconds);
     s.medianUpgrade = Median(upgrades);

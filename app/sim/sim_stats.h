@@ -1,11 +1,13 @@
 #pragma once
 // What a balance run measures per level, and the statistics behind the table.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/sim/match_result.h"
+#include "game/data/game_config.h"
 
 namespace app::sim {
 
@@ -37,6 +39,10 @@ struct LevelRuns {
     std::vector<FailedRun> failures;
 };
 
+inline constexpr int kTopUpgradeLevel = Game::Scripts::GameConfig::MaxUpgradeLevel;
+/// How long an idle player may stand before an enemy must have come to her (match seconds).
+inline constexpr double kMeetSeconds = 60;
+
 /// One level's row of the table; the figures cover the runs that finished a match.
 struct LevelSummary {
     std::string name;
@@ -49,6 +55,11 @@ struct LevelSummary {
     std::optional<double> medianSeconds;
     std::optional<double> medianUpgrade;
     std::optional<double> eliminatedPerRun;
+    /// Of the matches that ended at each upgrade level, the share the player won; none where none did.
+    std::array<std::optional<double>, kTopUpgradeLevel + 1> winRateByUpgrade;
+    /// Of the runs asked for, the share whose match ended within kMeetSeconds: a run that never ended
+    /// counts against it.
+    std::optional<double> endedInTime;
 };
 
 LevelSummary Summarise(const LevelRuns& level);

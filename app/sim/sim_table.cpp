@@ -17,15 +17,34 @@ std::string OrDash(const std::optional<T>& v, F format) {
     return v ? format(*v) : std::string("-");
 }
 
+// "0/35/80/100/-": whole percents, so the five fit one column.
+std::string ByUpgrade(const LevelSummary& s) {
+    std::string out;
+    for (const auto& rate : s.winRateByUpgrade) {
+        if (!out.empty()) out += '/';
+        out += OrDash(rate, [](double v) { return fmt::format("{:.0f}", 100 * v); });
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string& bumpa) {
+std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string& bumpa,
+                        const std::string& botMode) {
     struct Row {
         std::vector<std::string> cells;
     };
-    const std::vector<std::string> header = {"Level",          "Runs",           "Won",
-                                             "Win rate",       "95% interval",   "Median time",
-                                             "Median upgrade", "Eliminated/run", "Failed"};
+    const std::vector<std::string> header = {"Level",
+                                             "Runs",
+                                             "Won",
+                                             "Win rate",
+                                             "95% interval",
+                                             "Median time",
+                                             "Median upgrade",
+                                             "Eliminated/run",
+                                             "Won by upgrade 0/1/2/3/4",
+                                             fmt::format("Ended in {:g} s", kMeetSeconds),
+                                             "Failed"};
     std::vector<Row> rows;
     for (const LevelRuns& level : levels) {
         LevelSummary s = Summarise(level);
@@ -34,8 +53,8 @@ std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string&
               OrDash(s.winInterval, [](Interval i) { return Percent(i.low) + " - " + Percent(i.high); }),
               OrDash(s.medianSeconds, [](double v) { return fmt::format("{:.2f} s", v); }),
               OrDash(s.medianUpgrade, [](double v) { return fmt::format("{:.1f}", v); }),
-              OrDash(s.eliminatedPerRun, [](double v) { return fmt::format("{:.2f}", v); }),
-              std::to_string(s.failed)}});
+              OrDash(s.eliminatedPerRun, [](double v) { return fmt::format("{:.2f}", v); }), ByUpgrade(s),
+              OrDash(s.endedInTime, Percent), std::to_string(s.failed)}});
     }
     std::vector<size_t> width(header.size());
     for (size_t c = 0; c < header.size(); ++c) {
@@ -66,8 +85,9 @@ std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string&
             for (const FailedRun& f : level.failures)
                 out += fmt::format("  {} run {} (seed {}): {}\n", level.name, f.run + 1, f.seed, f.reason);
         out += fmt::format(
-            "Play one again with: {} --headless --autoplay --fast --level NAME --matches 1 --seed SEED\n",
-            bumpa);
+            "Play one again with: {} --headless --autoplay --bot {} --fast --level NAME --matches 1 --seed "
+            "SEED\n",
+            bumpa, botMode);
     }
     return out;
 }

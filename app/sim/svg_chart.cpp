@@ -12,8 +12,9 @@ namespace {
 
 constexpr double kWidth = 960, kHeight = 720;
 constexpr double kLeft = 90, kRight = 40, kTop = 90, kBottom = 120, kGap = 60;
+// One colour a series, in both panels; more series than colours reuse them.
+constexpr const char* kSeriesColours[] = {"#2E86DE", "#E8702A", "#6C757D", "#2CA58D"};
 constexpr const char* kWinColour = "#2E86DE";
-constexpr const char* kBandColour = "#AFCFF5";
 constexpr const char* kTimeColour = "#E8702A";
 constexpr const char* kInk = "#2B2D42";
 constexpr const char* kGrid = "#DDE1E8";
@@ -136,10 +137,13 @@ std::vector<double> NiceTicks(double max, int count) {
     return ticks;
 }
 
-std::string BalanceChartSvg(const std::vector<LevelSummary>& levels, const std::string& subtitle) {
+std::string BalanceChartSvg(const std::vector<ChartSeries>& series, const std::string& subtitle) {
+    static const std::vector<LevelSummary> kNone;
+    const std::vector<LevelSummary>& levels = series.empty() ? kNone : series.front().levels;
     double plotHeight = (kHeight - kTop - kBottom - kGap) / 2;
     double slowest = 0;
-    for (const LevelSummary& s : levels) slowest = std::max(slowest, s.medianSeconds.value_or(0));
+    for (const ChartSeries& one : series)
+        for (const LevelSummary& s : one.levels) slowest = std::max(slowest, s.medianSeconds.value_or(0));
     std::vector<double> timeTicks = NiceTicks(slowest);
     Panel win{kTop, plotHeight, 1.0};
     Panel time{kTop + plotHeight + kGap, plotHeight, timeTicks.back()};
@@ -148,6 +152,7 @@ std::string BalanceChartSvg(const std::vector<LevelSummary>& levels, const std::
     double x0 = kLeft, x1 = kWidth - kRight;
     // Each level gets a column; its point sits in the column's middle.
     auto X = [&](size_t i) { return x0 + (x1 - x0) * (double(i) + 0.5) / double(std::max<size_t>(n, 1)); };
+    auto colour = [](size_t k) { return kSeriesColours[k % std::size(kSeriesColours)]; };
 
     std::string out = fmt::format(
         R"~(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" viewBox="0 0 {0} {1}" font-family="DejaVu Sans, Arial, sans-serif">)~",
@@ -162,24 +167,23 @@ std::string BalanceChartSvg(const std::vector<LevelSummary>& levels, const std::
                        kWidth / 2, kInk, XmlEscape(subtitle)) +
            "\n";
 
-    // Legend, top right of the win-rate panel.
-    double lx = x1 - 330, ly = kTop - 14;
-    out += fmt::format(R"~(<rect x="{}" y="{}" width="18" height="10" fill="{}"/>)~", Num(lx), Num(ly - 8),
-                       kBandColour) +
+    // Legend, top right of the win-rate panel: the band, then one entry a series.
+    double lx = x1 - 130 - 110 * double(series.size()), ly = kTop - 14;
+    out += fmt::format(R"~(<rect x="{}" y="{}" width="18" height="10" fill="{}" fill-opacity="0.3"/>)~",
+                       Num(lx), Num(ly - 8), colour(0)) +
            "\n";
     out += fmt::format(R"~(<text x="{}" y="{}" font-size="13" fill="{}">95% interval</text>)~", Num(lx + 24),
                        Num(ly + 1), kInk) +
            "\n";
-    auto legendLine = [&](double x, const char* colour, const char* label) {
+    for (size_t k = 0; k < series.size(); ++k) {
+        double x = lx + 130 + 110 * double(k);
         out += fmt::format(R"~(<line x1="{0}" y1="{2}" x2="{1}" y2="{2}" stroke="{3}" stroke-width="3"/>)~",
-                           Num(x), Num(x + 20), Num(ly - 3), colour) +
+                           Num(x), Num(x + 20), Num(ly - 3), colour(k)) +
                "\n";
         out += fmt::format(R"~(<text x="{}" y="{}" font-size="13" fill="{}">{}</text>)~", Num(x + 26),
-                           Num(ly + 1), kInk, label) +
+                           Num(ly + 1), kInk, XmlEscape(series[k].label)) +
                "\n";
-    };
-    legendLine(lx + 130, kWinColour, "win rate");
-    legendLine(lx + 225, kTimeColour, "median time");
+    }
 
     for (size_t i = 0; i < n; ++i)
         out += fmt::format(
@@ -192,39 +196,46 @@ std::string BalanceChartSvg(const std::vector<LevelSummary>& levels, const std::
     out += Axes(
         time, timeTicks, [](double t) { return fmt::format("{:g} s", t); }, "Median match time", kTimeColour);
 
-    // The interval band: upper edge left to right, lower edge back, for each run of levels with results.
-    for (size_t i = 0; i < n;) {
-        if (!levels[i].winInterval) {
-            ++i;
-            continue;
+    for (size_t k = 0; k < series.size(); ++k) {
+        const std::vector<LevelSummary>& mine = series[k].levels;
+        size_t m = std::min(n, mine.size());
+        // The interval band: upper edge left to right, lower edge back, for each run of levels with
+        // results.
+        for (size_t i = 0; i < m;) {
+            if (!mine[i].winInterval) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < m && mine[j].winInterval) ++j;
+            std::string pts;
+            for (size_t q = i; q < j; ++q)
+                pts += Num(X(q)) + "," + Num(win.Y(mine[q].winInterval->high)) + " ";
+            for (size_t q = j; q-- > i;) pts += Num(X(q)) + "," + Num(win.Y(mine[q].winInterval->low)) + " ";
+            pts.pop_back();
+            out += fmt::format(R"~(<polygon fill="{}" fill-opacity="0.2" stroke="none" points="{}"/>)~",
+                               colour(k), pts) +
+                   "\n";
+            // A lone level has no band to speak of: show its interval as a bar.
+            if (j - i == 1)
+                out +=
+                    fmt::format(
+                        R"~(<line x1="{0}" y1="{1}" x2="{0}" y2="{2}" stroke="{3}" stroke-opacity="0.3" stroke-width="8"/>)~",
+                        Num(X(i)), Num(win.Y(mine[i].winInterval->high)),
+                        Num(win.Y(mine[i].winInterval->low)), colour(k)) +
+                    "\n";
+            i = j;
         }
-        size_t j = i;
-        while (j < n && levels[j].winInterval) ++j;
-        std::string pts;
-        for (size_t k = i; k < j; ++k) pts += Num(X(k)) + "," + Num(win.Y(levels[k].winInterval->high)) + " ";
-        for (size_t k = j; k-- > i;) pts += Num(X(k)) + "," + Num(win.Y(levels[k].winInterval->low)) + " ";
-        pts.pop_back();
-        out += fmt::format(R"~(<polygon fill="{}" fill-opacity="0.6" stroke="none" points="{}"/>)~",
-                           kBandColour, pts) +
-               "\n";
-        // A lone level has no band to speak of: show its interval as a bar.
-        if (j - i == 1)
-            out +=
-                fmt::format(R"~(<line x1="{0}" y1="{1}" x2="{0}" y2="{2}" stroke="{3}" stroke-width="8"/>)~",
-                            Num(X(i)), Num(win.Y(levels[i].winInterval->high)),
-                            Num(win.Y(levels[i].winInterval->low)), kBandColour) +
-                "\n";
-        i = j;
+        std::vector<std::optional<std::pair<double, double>>> winPoints, timePoints;
+        for (size_t i = 0; i < m; ++i) {
+            const LevelSummary& s = mine[i];
+            winPoints.push_back(s.winRate ? std::optional(std::pair(X(i), win.Y(*s.winRate))) : std::nullopt);
+            timePoints.push_back(s.medianSeconds ? std::optional(std::pair(X(i), time.Y(*s.medianSeconds)))
+                                                 : std::nullopt);
+        }
+        out += Lines(winPoints, colour(k));
+        out += Lines(timePoints, colour(k));
     }
-    std::vector<std::optional<std::pair<double, double>>> winPoints, timePoints;
-    for (size_t i = 0; i < n; ++i) {
-        const LevelSummary& s = levels[i];
-        winPoints.push_back(s.winRate ? std::optional(std::pair(X(i), win.Y(*s.winRate))) : std::nullopt);
-        timePoints.push_back(s.medianSeconds ? std::optional(std::pair(X(i), time.Y(*s.medianSeconds)))
-                                             : std::nullopt);
-    }
-    out += Lines(winPoints, kWinColour);
-    out += Lines(timePoints, kTimeColour);
 
     // Level names under the lower panel, slanted when many would collide.
     double base = time.top + time.height + 18;

@@ -48,6 +48,24 @@ Controllers::MatchController* CurrentMatch() {
 
 }  // namespace
 
+std::string_view BotModeName(BotMode mode) {
+    switch (mode) {
+        case BotMode::Hungry:
+            return "hungry";
+        case BotMode::Fasting:
+            return "fasting";
+        case BotMode::Idle:
+            return "idle";
+    }
+    return "hungry";
+}
+
+std::optional<BotMode> ParseBotMode(std::string_view name) {
+    for (BotMode mode : kBotModes)
+        if (BotModeName(mode) == name) return mode;
+    return std::nullopt;
+}
+
 void AutoplayBot::Tick(int frame) {
     _frame = frame;
     if (TryClaim(frame)) return;
@@ -57,7 +75,36 @@ void AutoplayBot::Tick(int frame) {
         if (_down && (!match || match->IsEnded())) Lift();
         return;
     }
-    Play(frame, *match, *player);
+    if (_mode == BotMode::Idle)
+        PlayIdle(frame, *match);
+    else
+        Play(frame, *match, *player);
+}
+
+void AutoplayBot::PlayIdle(int frame, Controllers::MatchController& match) {
+    Vector2 centre = StickCentre();
+    if (!_down) {
+        if (_idleRestAt < 0) {
+            Press(centre);
+            std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+            float a = angle(_random);
+            _heading = {std::cos(a), std::sin(a)};
+        }
+        return;
+    }
+    if (!match.IsStarted()) {
+        // As in play: a press made while the level was still fading in reached no stick.
+        if (frame - _pressedAt > kRetryPress) {
+            Lift();
+            return;
+        }
+        float reach = engine::Screen::Width() * 0.12f;
+        Drag({centre.x + _heading.x * reach, centre.y + _heading.y * reach});
+        return;
+    }
+    if (_idleRestAt < 0) _idleRestAt = frame + kIdleDragFrames;
+    // Back in the dead zone the player keeps her state, so she stands without having stopped.
+    if (frame == _idleRestAt) Drag(centre);
 }
 
 bool AutoplayBot::TryClaim(int frame) {
@@ -121,6 +168,8 @@ void AutoplayBot::Play(int frame, Controllers::MatchController& match, Character
 
 bool AutoplayBot::ShouldJump(Characters::PlayerController& player) const {
     Characters::IJumpTarget* target = player.CurrentTarget();
+    // A burst ball grows the jumper as food does.
+    if (_mode == BotMode::Fasting && !dynamic_cast<Characters::CharacterController*>(target)) return false;
     return target && target->CanBeJumpedOn() && target->Level() <= player.Level();
 }
 
@@ -163,11 +212,13 @@ Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
     for (LevelObjects::BaseInteractableBehaviour* item : _items) {
         Vector2 at = Flat(item->transform().Position());
         if (auto* food = dynamic_cast<LevelObjects::BaseCollectableBehaviour*>(item)) {
-            if (food->IsBuffer && level < kTopUpgradeLevel)
+            bool eats = food->IsBuffer && _mode != BotMode::Fasting;
+            if (eats && level < kTopUpgradeLevel)
                 consider(at, 1.0f);
-            else if (!food->IsBuffer)
+            else if (!eats)
                 avoid(at, kAvoidRadius, 1.5f);
-        } else if (auto* ball = dynamic_cast<LevelObjects::BaseSquishableBehaviour*>(item)) {
+        } else if (auto* ball = dynamic_cast<LevelObjects::BaseSquishableBehaviour*>(item);
+                   ball && _mode != BotMode::Fasting) {
             if (ball->CanBeJumpedOn() && ball->Level() <= level) consider(at, 1.2f);
         }
     }

@@ -3,11 +3,15 @@
 // system, exactly as a touch would, so the game cannot tell it from a person. It runs towards fast food,
 // lighter enemies and balls it can burst, keeps away from vegetables, walls and heavier enemies, lifts
 // the finger to jump when the ring has locked on to something it can beat, and claims the reward.
+// Its other modes measure the levels: one that never grows (how much eating decides a match) and one that
+// drags once to start and then rests its finger (whether the enemies come to a player who stands still).
 //
 // Its choices come from its own generator: the game's generator sees exactly the draws it would see
 // with a person playing, so the recorded touches alone replay a run.
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "engine/math/vector.h"
@@ -23,6 +27,22 @@ class BaseInteractableBehaviour;
 }
 
 namespace Game::Scripts::Input {
+
+enum class BotMode {
+    /// Eats fast food, bursts balls and jumps on what it can beat.
+    Hungry,
+    /// The same, but it steers round all food and leaves balls alone: it never grows.
+    Fasting,
+    /// One drag to start the match, then the finger rests on the stick's centre: the player stands
+    /// still, still running as far as the game can tell, so enemies can jump on her.
+    Idle,
+};
+
+inline constexpr BotMode kBotModes[] = {BotMode::Hungry, BotMode::Fasting, BotMode::Idle};
+
+/// "hungry", "fasting" or "idle".
+std::string_view BotModeName(BotMode mode);
+std::optional<BotMode> ParseBotMode(std::string_view name);
 
 class AutoplayBot {
 public:
@@ -44,8 +64,10 @@ public:
     static constexpr int kProgressFrames = 60;
     /// Frames between the claim button coming up and the tap on it.
     static constexpr int kClaimDelay = 30;
+    /// Frames the idle bot's one drag lasts once the match has started.
+    static constexpr int kIdleDragFrames = 30;
 
-    explicit AutoplayBot(uint64_t seed) : _random(seed) {}
+    explicit AutoplayBot(uint64_t seed, BotMode mode = BotMode::Hungry) : _random(seed), _mode(mode) {}
 
     /// Called once a frame before the engine's step; `frame` counts from 1.
     void Tick(int frame);
@@ -56,6 +78,7 @@ public:
 
 private:
     void Play(int frame, Controllers::MatchController& match, Characters::PlayerController& player);
+    void PlayIdle(int frame, Controllers::MatchController& match);
     bool TryClaim(int frame);
     engine::Vector2 ChooseHeading(Controllers::MatchController& match, Characters::PlayerController& player);
     engine::Vector2 Wander();
@@ -67,6 +90,7 @@ private:
     engine::Vector2 StickCentre() const;
 
     std::mt19937_64 _random;
+    BotMode _mode;
     bool _down = false;
     engine::Vector2 _finger;
     engine::Vector2 _heading;
@@ -83,6 +107,8 @@ private:
     int _frame = 0;
     int _pressedAt = 0;
     int _backOffUntil = 0;
+    /// The idle bot's frame at which its drag ends and the finger goes back to the centre; -1 before.
+    int _idleRestAt = -1;
     /// The items on the platform at the last look, kept to reuse its storage.
     std::vector<LevelObjects::BaseInteractableBehaviour*> _items;
 };

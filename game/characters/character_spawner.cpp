@@ -4,6 +4,7 @@
 
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
+#include "game/data/game_config.h"
 
 namespace Game::Scripts::Characters {
 
@@ -27,6 +28,14 @@ std::vector<CharacterController*> CharacterSpawner::CreateEnemies(int count) {
     for (int i = 0; i < n; ++i)
         if (auto* c = Spawn(_enemyTemplate.Get(), _spawnPoints[i].Get())) out.push_back(c);
     return out;
+}
+
+void CharacterSpawner::GiveStartLevels(const std::vector<CharacterController*>& enemies) const {
+    size_t n = std::min(enemies.size(), _enemyStartLevels.size());
+    for (size_t i = 0; i < n; ++i)
+        if (enemies[i])
+            for (int level = 0; level < _enemyStartLevels[i] && level < GameConfig::MaxUpgradeLevel; ++level)
+                enemies[i]->Upgrade();
 }
 
 }  // namespace Game::Scripts::Characters

@@ -19,6 +19,11 @@ public:
     /// min(count, spawn points) new enemies, one per spawn point in order; empty without a template.
     std::vector<CharacterController*> CreateEnemies(int count);
 
+    /// Raises each enemy, once initialized, to the upgrade level its spawn point starts it at (the
+    /// level's `_enemyStartLevels`, in spawn-point order; 0 where the list ends), so a level can open
+    /// with enemies that only a grown player beats.
+    void GiveStartLevels(const std::vector<CharacterController*>& enemies) const;
+
     int SpawnPointCount() const { return static_cast<int>(_spawnPoints.size()); }
 
     void Configure(engine::Archive& a) override {
@@ -26,7 +31,8 @@ public:
             .Field("_enemyTemplate", _enemyTemplate)
             .Field("_characterParent", _characterParent)
             .Field("_playerSpawnPoint", _playerSpawnPoint)
-            .Field("_spawnPoints", _spawnPoints);
+            .Field("_spawnPoints", _spawnPoints)
+            .Field("_enemyStartLevels", _enemyStartLevels);
     }
 
 private:
@@ -37,6 +43,7 @@ private:
     engine::Ref<engine::Transform> _characterParent;
     engine::Ref<engine::Transform> _playerSpawnPoint;
     std::vector<engine::Ref<engine::Transform>> _spawnPoints;
+    std::vector<int> _enemyStartLevels;
 };
 
 }  // namespace Game::Scripts::Characters

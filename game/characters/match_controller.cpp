@@ -36,8 +36,13 @@ void MatchController::Initialize(int enemiesCount) {
     _startTime = _endTime = 0;
     PrepareCompetitors();
     if (CharacterController* player = _player.Get()) player->Initialize();
+    std::vector<CharacterController*> enemies;
     for (auto& enemy : _enemyRefs)
-        if (CharacterController* e = enemy.Get()) e->Initialize();
+        if (CharacterController* e = enemy.Get()) {
+            e->Initialize();
+            enemies.push_back(e);
+        }
+    if (Characters::CharacterSpawner* spawner = _spawner.Get()) spawner->GiveStartLevels(enemies);
     RegisterEvents();
 }
 

@@ -28,9 +28,9 @@ TEST(SimRunner, TheGameIsAskedForOneBotMatchOfTheLevelWithinTheFrameBound) {
     plan.bumpa = "/opt/b/bumpa";
     plan.maxFrames = 900;
     auto args = app::sim::RunArguments(plan, "Lagoon", 77, "/tmp/d");
-    EXPECT_EQ(args, (std::vector<std::string>{"/opt/b/bumpa", "--headless", "--autoplay", "--fast",
-                                              "--offline", "--level", "Lagoon", "--matches", "1", "--frames",
-                                              "900", "--seed", "77", "--data-dir", "/tmp/d"}));
+    EXPECT_EQ(args, (std::vector<std::string>{"/opt/b/bumpa", "--headless", "--autoplay", "--bot", "hungry",
+                                              "--fast", "--offline", "--level", "Lagoon", "--matches", "1",
+                                              "--frames", "900", "--seed", "77", "--data-dir", "/tmp/d"}));
 }
 
 // Whatever went wrong, the run is a failure with its reason, never a result and never dropped.

@@ -52,6 +52,10 @@ TEST(SimStats, FailedRunsAreCountedButLeftOutOfTheFigures) {
     EXPECT_EQ(s.medianSeconds, 20.0);
     EXPECT_EQ(s.medianUpgrade, 2.0);
     EXPECT_DOUBLE_EQ(*s.eliminatedPerRun, 5.0 / 3);
+    // Won at upgrade levels 2 and 4, lost at 0, nobody ended at 1 or 3.
+    EXPECT_EQ(s.winRateByUpgrade, (std::array<std::optional<double>, 5>{0.0, {}, 1.0, {}, 1.0}));
+    // Every finished match ended within the minute, but the failed run did not end at all.
+    EXPECT_DOUBLE_EQ(*s.endedInTime, 3.0 / 4);
 
     auto none = app::sim::Summarise({"Storm", 2, {}, {{0, 1, "a"}, {1, 2, "b"}}});
     EXPECT_FALSE(none.winRate);

@@ -5,7 +5,9 @@
 namespace {
 
 // The whole table for a small fixture: names left, figures right and lined up, a dash where a level has
-// nothing to show, and the failed runs listed with their seeds so they can be played again.
+// nothing to show, the share won at each upgrade level the matches ended at, the share ended within the
+// minute (a run without a result counts against it), and the failed runs listed with their seeds so they can
+// be played again.
 TEST(SimTable, FormatsOneRowPerLevelInOrderAndListsFailures) {
     std::vector<app::sim::LevelRuns> levels = {
         {"Meadow",
@@ -20,16 +22,22 @@ TEST(SimTable, FormatsOneRowPerLevelInOrderAndListsFailures) {
     };
     EXPECT_EQ(
         app::sim::FormatTable(levels),
-        "Level     Runs  Won  Win rate   95% interval  Median time  Median upgrade  Eliminated/run  Failed\n"
-        "-------------------------------------------------------------------------------------------------\n"
-        "Meadow       3    2     66.7%  20.8% - 93.9%      20.50 s             3.0            0.67       0\n"
-        "Twilight     2    0      0.0%   0.0% - 79.3%      61.00 s             0.0            2.00       1\n"
-        "Storm        1    0         -              -            -               -               -       1\n"
-        "\n"
-        "Failed runs:\n"
-        "  Twilight run 2 (seed 1234567): killed by signal 11 (Segmentation fault)\n"
-        "  Storm run 1 (seed 42): no result line within 600 frames; no output\n"
-        "Play one again with: bumpa --headless --autoplay --fast --level NAME --matches 1 --seed SEED\n");
+        "Level     Runs  Won  Win rate   95% interval  Median time  Median upgrade  Eliminated/run  "
+        "Won by upgrade 0/1/2/3/4  Ended in 60 s  Failed\n" +
+            std::string(138, '-') +
+            "\n"
+            "Meadow       3    2     66.7%  20.8% - 93.9%      20.50 s             3.0            0.67       "
+            "      -/0/-/100/100         100.0%       0\n"
+            "Twilight     2    0      0.0%   0.0% - 79.3%      61.00 s             0.0            2.00       "
+            "          0/-/-/-/-           0.0%       1\n"
+            "Storm        1    0         -              -            -               -               -       "
+            "          -/-/-/-/-           0.0%       1\n"
+            "\n"
+            "Failed runs:\n"
+            "  Twilight run 2 (seed 1234567): killed by signal 11 (Segmentation fault)\n"
+            "  Storm run 1 (seed 42): no result line within 600 frames; no output\n"
+            "Play one again with: bumpa --headless --autoplay --bot hungry --fast --level NAME --matches 1 "
+            "--seed SEED\n");
 }
 
 TEST(SimTable, NoFailureListWhenEveryRunFinished) {

@@ -29,7 +29,7 @@ TEST(SvgChart, NiceTicksReachTheMaximumInRoundSteps) {
 TEST(SvgChart, DrawsBothSeriesOverTheLevelListWithAGapForLevelsWithoutResults) {
     std::vector<app::sim::LevelSummary> levels = {Level("Meadow", 9, 10, 20), Level("Desert", 6, 10, 35),
                                                   Level("A&B<1>", 0, 0, 0), Level("Storm", 2, 10, 80)};
-    std::string svg = app::sim::BalanceChartSvg(levels, "10 runs per level, seed \"7\"");
+    std::string svg = app::sim::BalanceChartSvg({{"hungry", levels}}, "10 runs per level, seed \"7\"");
     EXPECT_TRUE(svg.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << svg.substr(0, 80);
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
     EXPECT_NE(svg.find("3. A&amp;B&lt;1&gt;"), std::string::npos);
@@ -43,6 +43,18 @@ TEST(SvgChart, DrawsBothSeriesOverTheLevelListWithAGapForLevelsWithoutResults) {
     EXPECT_EQ(Count(svg, "<polyline"), 2);
     // The band: one polygon for the first two levels, a bar for the lone last one.
     EXPECT_EQ(Count(svg, "<polygon"), 2);
+}
+
+// Each bot mode is a curve of its own in both panels, named in the legend.
+TEST(SvgChart, DrawsOneCurveABotMode) {
+    std::vector<app::sim::LevelSummary> hungry = {Level("Meadow", 9, 10, 20), Level("Storm", 5, 10, 50)};
+    std::vector<app::sim::LevelSummary> fasting = {Level("Meadow", 6, 10, 15), Level("Storm", 1, 10, 30)};
+    std::string svg = app::sim::BalanceChartSvg({{"hungry", hungry}, {"fasting", fasting}}, "");
+    EXPECT_EQ(Count(svg, "<polyline"), 4);
+    EXPECT_EQ(Count(svg, "<polygon"), 2);
+    EXPECT_NE(svg.find(">hungry<"), std::string::npos);
+    EXPECT_NE(svg.find(">fasting<"), std::string::npos);
+    EXPECT_EQ(Count(svg, "1. Meadow"), 1);
 }
 
 TEST(SvgChart, EscapesEveryMarkupCharacter) {
