@@ -16,10 +16,13 @@
 #include "game/debug/fake_cursor.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
+#include "game/flow/follow_shot_framing.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
+#include "game/flow/shot_clearance.h"
 #include "game/flow/skybox_camera.h"
 #include "game/hud/currency_element.h"
+#include "game/hud/enemies_left_element.h"
 #include "game/hud/floating_text_behaviour.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
@@ -61,6 +64,9 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Controllers::MatchController>();
     ComponentRegistry::Register<Controllers::TutorialController>();
     ComponentRegistry::Register<Controllers::CameraController>();
+    ComponentRegistry::Register<Behaviours::FollowShotFraming>();
+    ComponentRegistry::Register<Behaviours::ShotClearance>();
+    ComponentRegistry::Register<UI::EnemiesLeftElement>();
     ComponentRegistry::Register<Controllers::CameraTarget>();
     ComponentRegistry::Register<Controllers::InputController>();
     ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();
