@@ -13,6 +13,7 @@
 #include "game/characters/enemy_controller.h"
 #include "game/characters/match_controller.h"
 #include "game/characters/player_controller.h"
+#include "game/characters/size_badge.h"
 #include "game/debug/fake_cursor.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
@@ -67,6 +68,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::FollowShotFraming>();
     ComponentRegistry::Register<Behaviours::ShotClearance>();
     ComponentRegistry::Register<UI::EnemiesLeftElement>();
+    ComponentRegistry::Register<Characters::SizeBadge>();
     ComponentRegistry::Register<Controllers::CameraTarget>();
     ComponentRegistry::Register<Controllers::InputController>();
     ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();
