@@ -202,6 +202,8 @@ bool KesWorldLabel::Measure(engine::Rect& plate, float& depth) {
     if (!_flag.Empty()) width += kFlagHeight * kFlagAspect + kGap;
     if (!_badge.empty()) width += kBadgeWidthPerLetter * float(_badge.size()) + kBadgePad + kGap;
     float height = 1 + 2 * kPadY;
+    // A close-up never makes a label wider than most of the screen.
+    _size = std::min(_size, 0.9f * float(engine::Screen::Width()) / scaleFactor / width);
     engine::Vector2 at = _screen / scaleFactor;
     // The plate stands on the anchor: the label is above the head, never across the face.
     plate = {at.x - 0.5f * width * _size, at.y, width * _size, height * _size};
