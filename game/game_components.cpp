@@ -20,6 +20,7 @@
 #include "game/flow/follow_shot_framing.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
+#include "game/flow/jump_hint.h"
 #include "game/flow/shot_clearance.h"
 #include "game/flow/skybox_camera.h"
 #include "game/hud/currency_element.h"
@@ -69,6 +70,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::ShotClearance>();
     ComponentRegistry::Register<UI::EnemiesLeftElement>();
     ComponentRegistry::Register<Characters::SizeBadge>();
+    ComponentRegistry::Register<Behaviours::JumpHint>();
     ComponentRegistry::Register<Controllers::CameraTarget>();
     ComponentRegistry::Register<Controllers::InputController>();
     ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();

@@ -53,6 +53,7 @@ constexpr float kReferenceDistance = 13.0f, kSmallest = 0.7f, kLargest = 1.3f;
 constexpr engine::Color kPlate{0.1f, 0.07f, 0.2f, 0.6f};
 
 int64_t g_laidOutFrame = -1;
+float g_reservedTop = 0;
 
 void OnLateStepped() {
     int64_t frame = engine::Runtime::Current().clock().FrameCount();
@@ -63,10 +64,15 @@ void OnLateStepped() {
 
 void ResetLayout() {
     g_laidOutFrame = -1;
+    g_reservedTop = 0;
 }
 [[maybe_unused]] const bool g_registered = engine::ProcessState::Register(&ResetLayout);
 
 }  // namespace
+
+void KesWorldLabel::SetReservedTop(float pixels) {
+    g_reservedTop = std::max(0.0f, pixels);
+}
 
 const std::vector<KesWorldLabel*>& KesWorldLabel::Active() {
     return engine::ActiveSet<KesWorldLabel>::Of().Items();
@@ -125,7 +131,8 @@ bool KesWorldLabel::ScreenPosition(engine::Vector2& out) const {
 
 void KesWorldLabel::OnEnable() {
     engine::ActiveSet<KesWorldLabel>::Of().Add(*this, _activeSlot);
-    if (engine::Runtime::Exists()) _laidOut = engine::Runtime::Current().LateStepped.Add([] { OnLateStepped(); });
+    if (engine::Runtime::Exists())
+        _laidOut = engine::Runtime::Current().LateStepped.Add([] { OnLateStepped(); });
     Element();
     Place();
 }
@@ -173,7 +180,7 @@ void KesWorldLabel::LayOutAll() {
             float k = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
             float margin = 12;
             bounds = {margin, margin, float(engine::Screen::Width()) / k - 2 * margin,
-                      float(engine::Screen::Height()) / k - 2 * margin};
+                      std::max(0.0f, (float(engine::Screen::Height()) - g_reservedTop) / k - 2 * margin)};
         }
         boxes.push_back(box);
         labels.push_back(label);

@@ -49,6 +49,8 @@ public:
     engine::Rect PlateRect() const { return _shown ? _plateRect : engine::Rect{}; }
     /// The labels shown now, in no particular order.
     static const std::vector<KesWorldLabel*>& Active();
+    /// Screen pixels at the top that labels keep clear of (the HUD's pills); 0: none.
+    static void SetReservedTop(float pixels);
     /// Lays out every active label; runs once a frame after the camera has moved (and on demand).
     static void LayOutAll();
 

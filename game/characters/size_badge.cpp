@@ -18,6 +18,8 @@ void SizeBadge::Awake() {
     _label = GetComponent<KestroUI::KesWorldLabel>();
     for (engine::Transform* t = transform().Parent(); t && !_owner; t = t->Parent())
         _owner = t->GetComponent<CharacterController>();
+    if (CharacterController* owner = _owner.Get())
+        _animator = owner->gameObject().GetComponentInChildren<engine::Animator>(true);
 }
 
 CharacterController* SizeBadge::Player() {
@@ -30,6 +32,10 @@ void SizeBadge::LateUpdate() {
     KestroUI::KesWorldLabel* label = _label.Get();
     CharacterController* owner = _owner.Get();
     if (!label || !owner) return;
+    if (engine::Animator* animator = _animator.Get())
+        if (engine::Transform* head = animator->GetBoneTransform(engine::HumanBodyBones::Head))
+            transform().SetPosition(head->Position() +
+                                    engine::Vector3{0, _aboveHead * owner->transform().LossyScale().y, 0});
     CharState state = owner->State();
     label->SetHidden(owner->IsEliminated() || state == CharState::Dead || state == CharState::Eliminated);
     int level = owner->Level();

@@ -1,7 +1,9 @@
 #pragma once
 // Beside a character's name label: the character's size as a number on a plate coloured by how it
 // compares with the player (green: lighter, she can squash it; amber: as heavy; red: heavier, a jump on it
-// bounces off). It also hides the label while its character is squashed or out of play.
+// bounces off). It also keeps the label just above the character's head in every pose and shot, and
+// hides it while its character is squashed or out of play.
+#include "engine/animation/animator.h"
 #include "engine/math/color.h"
 #include "engine/scene/component.h"
 #include "framework/ui/kes_world_label.h"
@@ -31,6 +33,9 @@ private:
     engine::Ref<KestroUI::KesWorldLabel> _label;
     engine::Ref<CharacterController> _owner;
     engine::Ref<CharacterController> _player;
+    engine::Ref<engine::Animator> _animator;
+    /// Metres between the top of the head bone and the label's foot.
+    float _aboveHead = 0.55f;
 };
 
 }  // namespace Game::Scripts::Characters

@@ -1,7 +1,9 @@
 #include "game/hud/enemies_left_element.h"
 
+#include "engine/platform/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
+#include "framework/ui/kes_world_label.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/match_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
@@ -13,7 +15,13 @@ std::string EnemiesLeftElement::Format(int left) {
     return std::to_string(left) + " LEFT";
 }
 
+void EnemiesLeftElement::OnDisable() {
+    KestroUI::KesWorldLabel::SetReservedTop(0);
+}
+
 void EnemiesLeftElement::Update() {
+    if (auto* rect = GetComponent<engine::RectTransform>())
+        KestroUI::KesWorldLabel::SetReservedTop(float(engine::Screen::Height()) - rect->ScreenRect().y);
     auto* game = Controllers::InGameController::Instance();
     auto* level = game ? dynamic_cast<Behaviours::BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
     Controllers::MatchController* match = level ? level->MatchController() : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The HUD's count of enemies still in the match, so the player knows the goal and how far she is: it
 // reads the current match each frame and rewrites its text only when the count changes, with a pop.
+// Name labels keep clear of the HUD's top band, down to this pill's foot, while it shows.
 #include <string>
 
 #include "engine/scene/archive.h"
@@ -19,6 +20,7 @@ public:
     static std::string Format(int left);
 
     void OnEnable() override { _shown = -1; }
+    void OnDisable() override;
     void Update() override;
     void Configure(engine::Archive& a) override { a.Field("_text", _text); }
 

@@ -128,7 +128,8 @@ TEST_F(GameSceneWindowTest, EachLevelShowsItsPlatformUnderItsOwnSkyWithTheLevelL
         EXPECT_EQ(panel->LevelText()->GetText(), c.label);
         Rect label = ScreenRectOf(*panel->LevelText());
         EXPECT_GT(CountIn(shot, label, White), 300) << "the label's white letters";
-        Rect below{label.x, label.y - label.height, label.width, label.height};
+        // The count of enemies left sits under the level's pill, a little apart from it.
+        Rect below{label.x, label.y - 12, label.width, 12};
         EXPECT_EQ(CountIn(shot, below, White), 0) << "nothing of the label spills below it";
     }
 }
