@@ -23,6 +23,7 @@
 #include "game/flow/jump_hint.h"
 #include "game/flow/shot_clearance.h"
 #include "game/flow/skybox_camera.h"
+#include "game/hud/action_feedback.h"
 #include "game/hud/currency_element.h"
 #include "game/hud/enemies_left_element.h"
 #include "game/hud/floating_text_behaviour.h"
@@ -71,6 +72,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<UI::EnemiesLeftElement>();
     ComponentRegistry::Register<Characters::SizeBadge>();
     ComponentRegistry::Register<Behaviours::JumpHint>();
+    ComponentRegistry::Register<UI::ActionFeedback>();
     ComponentRegistry::Register<Controllers::CameraTarget>();
     ComponentRegistry::Register<Controllers::InputController>();
     ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();

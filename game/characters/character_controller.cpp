@@ -19,7 +19,10 @@ namespace Game::Scripts::Characters {
 using Controllers::MatchController;
 
 namespace {
-const bool kRegistered = engine::ProcessState::Register(+[] { CharacterController::PointEarned.Clear(); });
+const bool kRegistered = engine::ProcessState::Register(+[] {
+    CharacterController::PointEarned.Clear();
+    CharacterController::JumpedOn.Clear();
+});
 }  // namespace
 using engine::Transform;
 using engine::Vector3;
@@ -288,6 +291,7 @@ void CharacterController::OnJumpStart() {
 void CharacterController::OnJumpComplete(IJumpTarget* jumper, Action onComplete) {
     if (Bodies::BodyBehaviour* body = Body()) body->Fall();
     if (!jumper) return;
+    JumpedOn.Raise(this, jumper);
     engine::Ref<CharacterController> self(this);
     engine::Ref<engine::Component> jumperRef(dynamic_cast<engine::Component*>(jumper));
     int lastKnownLevel = jumper->Level();

@@ -37,7 +37,11 @@ void SizeBadge::LateUpdate() {
             transform().SetPosition(head->Position() +
                                     engine::Vector3{0, _aboveHead * owner->transform().LossyScale().y, 0});
     CharState state = owner->State();
-    label->SetHidden(owner->IsEliminated() || state == CharState::Dead || state == CharState::Eliminated);
+    // Someone sitting on it means a squash is under way: the name would cover the two of them.
+    engine::Transform* seat = owner->SittingPoint();
+    bool squashed = seat && seat->ChildCount() > 0;
+    label->SetHidden(squashed || owner->IsEliminated() || state == CharState::Dead ||
+                     state == CharState::Eliminated);
     int level = owner->Level();
     CharacterController* player = owner->IsPlayer() ? owner : Player();
     engine::Color plate = owner->IsPlayer() || !player ? kOwn : Compare(level, player->Level());

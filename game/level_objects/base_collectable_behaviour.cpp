@@ -1,9 +1,16 @@
 #include "game/level_objects/base_collectable_behaviour.h"
 
+#include "engine/core/process_state.h"
+
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
 
 namespace Game::Scripts::LevelObjects {
+
+namespace {
+const bool kRegistered =
+    engine::ProcessState::Register(+[] { BaseCollectableBehaviour::AnyCollected.Clear(); });
+}  // namespace
 
 void BaseCollectableBehaviour::Configure(engine::Archive& a) {
     a.Field("Amount", Amount).Field("Destructable", Destructable).Field("IsBuffer", IsBuffer);
@@ -18,6 +25,7 @@ bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
     if (!character || !character->CanCollect()) return false;
     OnCollected();
     Collected.Raise(this);
+    AnyCollected.Raise(this, &other);
     RemoveReserve();
     ReshapeButt(*character);
     if (Destructable) DestroyItem();
