@@ -31,14 +31,15 @@ void ShotClearance::LateUpdate() {
     if (target && camera) {
         engine::Vector3 eye = camera->transform().Position();
         engine::Vector3 aim = target->Position() + engine::Vector3{0, _targetHeight, 0};
+        // Only what stands clear of the target itself: what lies within half a metre of it stays.
+        float reach = 1 - 0.5f / std::max(0.5f, engine::Vector3::Distance(eye, aim));
         for (engine::MeshRenderer* r : engine::MeshRenderer::Active()) {
             engine::Transform& t = r->transform();
             engine::Vector3 s = t.LossyScale();
             float radius = 0.5f * std::max({s.x, s.y, s.z});
             if (radius > _largest) continue;
             float along = 0;
-            // Only what stands clear of the target itself: its own parts and what it sits on stay.
-            if (SegmentDistance(t.Position(), eye, aim, along) < radius + 0.2f && along < 0.85f) Fade(*r);
+            if (SegmentDistance(t.Position(), eye, aim, along) < radius + 0.2f && along < reach) Fade(*r);
         }
     }
     RestoreUnseen();
