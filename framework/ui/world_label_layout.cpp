@@ -8,6 +8,8 @@ namespace KestroUI {
 
 namespace {
 
+constexpr size_t kMaxMoves = 12;
+
 void Clamp(engine::Rect& r, const engine::Rect& bounds) {
     r.x = std::clamp(r.x, bounds.x, std::max(bounds.x, bounds.x + bounds.width - r.width));
     r.y = std::clamp(r.y, bounds.y, std::max(bounds.y, bounds.y + bounds.height - r.height));
@@ -28,8 +30,9 @@ void SeparateLabels(std::span<LabelBox> boxes, engine::Rect bounds, float gap) {
         engine::Rect& r = boxes[order[i]].rect;
         Clamp(r, bounds);
         bool down = false;
-        // Each move clears one placed box; a bounded number of them keeps a crowd from spinning.
-        for (size_t tries = 0; tries < 2 * i + 2; ++tries) {
+        // Each move clears one placed box; a few of them settle any crowd a level holds, and the bound
+        // keeps a stress crowd of a hundred from costing the frame.
+        for (size_t tries = 0; tries < kMaxMoves; ++tries) {
             const engine::Rect* hit = nullptr;
             for (size_t j = 0; j < i && !hit; ++j)
                 if (Intersect(r, boxes[order[j]].rect)) hit = &boxes[order[j]].rect;
