@@ -13,15 +13,21 @@
 #include "game/characters/enemy_controller.h"
 #include "game/characters/match_controller.h"
 #include "game/characters/player_controller.h"
+#include "game/characters/size_badge.h"
 #include "game/debug/fake_cursor.h"
 #include "game/feedback/game_haptics.h"
 #include "game/feedback/game_sounds.h"
 #include "game/flow/bumpa_level_behaviour.h"
 #include "game/flow/crossfade_behaviour.h"
+#include "game/flow/follow_shot_framing.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
+#include "game/flow/jump_hint.h"
+#include "game/flow/shot_clearance.h"
 #include "game/flow/skybox_camera.h"
+#include "game/hud/action_feedback.h"
 #include "game/hud/currency_element.h"
+#include "game/hud/enemies_left_element.h"
 #include "game/hud/floating_text_behaviour.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
@@ -65,6 +71,12 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Controllers::MatchController>();
     ComponentRegistry::Register<Controllers::TutorialController>();
     ComponentRegistry::Register<Controllers::CameraController>();
+    ComponentRegistry::Register<Behaviours::FollowShotFraming>();
+    ComponentRegistry::Register<Behaviours::ShotClearance>();
+    ComponentRegistry::Register<UI::EnemiesLeftElement>();
+    ComponentRegistry::Register<Characters::SizeBadge>();
+    ComponentRegistry::Register<Behaviours::JumpHint>();
+    ComponentRegistry::Register<UI::ActionFeedback>();
     ComponentRegistry::Register<Controllers::CameraTarget>();
     ComponentRegistry::Register<Controllers::InputController>();
     ComponentRegistry::Register<Behaviours::BumpaLevelBehaviour>();

@@ -309,10 +309,15 @@ void SceneRenderer::DrawShadows(const Matrix4x4& viewProj) {
     shadowData_.clear();
     for (engine::ShadowCaster* s : engine::ShadowCaster::Active()) {
         Vector3 p = s->transform().Position();
+        // A caster that fell below its ground (off the platform's edge) has nothing under it to darken,
+        // and one that shrinks away (an eaten item) takes its shadow with it.
+        if (p.y < s->GroundHeight() - 0.25f) continue;
+        float radius = s->Radius() * std::abs(s->transform().LossyScale().x);
+        if (radius < 0.02f) continue;
         float height = std::max(0.0f, p.y - s->GroundHeight());
         float k = std::clamp(1.0f - height * 0.2f, 0.35f, 1.0f);
         shadowData_.insert(shadowData_.end(),
-                           {p.x, s->GroundHeight() + 0.01f, p.z, s->Radius() * k, s->Opacity() * k});
+                           {p.x, s->GroundHeight() + 0.01f, p.z, radius * k, s->Opacity() * k});
     }
     if (shadowData_.empty()) return;
     glUseProgram(shadow_.Id());

@@ -1,5 +1,7 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/core/active_set.h"
@@ -75,6 +77,9 @@ void Canvas::Configure(Archive& a) {
 float CanvasScaler::ScaleFactorFor(float screenWidth, float screenHeight) const {
     if (scaleMode_ == ScaleMode::ConstantPixelSize) return constantScale_ > 0 ? constantScale_ : 1.0f;
     if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0) return 1.0f;
+    float fw = screenWidth / referenceResolution_.x, fh = screenHeight / referenceResolution_.y;
+    if (matchMode_ == ScreenMatchMode::Expand) return std::min(fw, fh);
+    if (matchMode_ == ScreenMatchMode::Shrink) return std::max(fw, fh);
     // Blending in log space keeps the factor symmetric: twice as wide and half as tall at 0.5 gives 1.
     float lw = std::log2(screenWidth / referenceResolution_.x);
     float lh = std::log2(screenHeight / referenceResolution_.y);
@@ -86,6 +91,7 @@ void CanvasScaler::Configure(Archive& a) {
     a.Field("uiScaleMode", scaleMode_)
         .Field("referenceResolution", referenceResolution_)
         .Field("matchWidthOrHeight", match_)
+        .Field("screenMatchMode", matchMode_)
         .Field("scaleFactor", constantScale_);
 }
 

@@ -50,6 +50,9 @@ private:
 };
 
 enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+/// How ScaleWithScreenSize meets a screen of another shape: blend the width and height matches, or
+/// scale so the whole reference box fits inside the screen (Expand) or covers it (Shrink).
+enum class ScreenMatchMode { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
 
 /// Picks the canvas scale factor so that a layout made for the reference resolution fits the screen.
 class CanvasScaler final : public Component {
@@ -63,6 +66,8 @@ public:
     /// 0 matches the width, 1 the height; in between blends the two logarithmically.
     float MatchWidthOrHeight() const { return match_; }
     void SetMatchWidthOrHeight(float m) { match_ = m; }
+    ScreenMatchMode MatchMode() const { return matchMode_; }
+    void SetMatchMode(ScreenMatchMode m) { matchMode_ = m; }
     /// The factor in ConstantPixelSize mode.
     void SetScaleFactor(float f) { constantScale_ = f; }
 
@@ -74,6 +79,7 @@ private:
     ScaleMode scaleMode_ = ScaleMode::ScaleWithScreenSize;
     Vector2 referenceResolution_{1080, 1920};
     float match_ = 0.5f;
+    ScreenMatchMode matchMode_ = ScreenMatchMode::MatchWidthOrHeight;
     float constantScale_ = 1.0f;
 };
 

@@ -33,6 +33,7 @@ void VirtualCamera::Configure(Archive& a) {
         .Field("follow", follow)
         .Field("lookAt", lookAt)
         .Field("followOffset", followOffset)
+        .Field("lookAtOffset", lookAtOffset)
         .Field("followDamping", followDamping)
         .Field("lookAtDamping", lookAtDamping)
         .Field("fieldOfView", fieldOfView);
@@ -60,7 +61,7 @@ void VirtualCamera::UpdateShot(float dt) {
                              : Vector3::LerpUnclamped(t.Position(), goal, Approach(dt, followDamping)));
     }
     if (Transform* target = lookAt.Get()) {
-        Vector3 to = target->Position() - t.Position();
+        Vector3 to = target->Position() + lookAtOffset - t.Position();
         if (to.SqrMagnitude() > 1e-8f) {
             Quaternion goal = Quaternion::LookRotation(to.Normalized());
             t.SetRotation(fresh_ ? goal : Quaternion::Slerp(t.Rotation(), goal, Approach(dt, lookAtDamping)));
@@ -110,6 +111,10 @@ void CameraBrain::ManualUpdate(float dt) {
     if (!chosen) {
         blending_ = false;
         return;
+    }
+    if (cutPending_) {
+        blending_ = false;
+        cutPending_ = false;
     }
     chosen->UpdateShot(dt);
     Vector3 p = chosen->transform().Position();

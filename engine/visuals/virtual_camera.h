@@ -26,6 +26,9 @@ public:
     /// its object's rotation.
     Ref<Transform> lookAt;
     Vector3 followOffset{0, 8, -8};
+    /// Added (world axes) to the look-at target's position: a shot can aim between its target and
+    /// something beside it.
+    Vector3 lookAtOffset{0, 0, 0};
     float followDamping = 0.5f;
     float lookAtDamping = 0.2f;
     float fieldOfView = 60;
@@ -56,6 +59,9 @@ public:
     float defaultBlend = 1.0f;
 
     bool IsBlending() const { return blending_; }
+    /// The next change of shot (or the current one, when a blend runs) lands at once instead of blending:
+    /// a new level must not open on the close-up of the last one.
+    void Cut() { cutPending_ = true; }
     VirtualCamera* ActiveVirtualCamera() const { return active_.Get(); }
     /// Runs after every component's late step, so the shots see where everything ended up this frame.
     void ManualUpdate(float dt);
@@ -69,6 +75,7 @@ private:
 
     Ref<VirtualCamera> active_;
     bool blending_ = false;
+    bool cutPending_ = false;
     float blendTime_ = 0;
     float blendDuration_ = 0;
     Vector3 fromPosition_;

@@ -1,10 +1,16 @@
 #include "framework/ui/kes_world_label.h"
 
+#include <algorithm>
+
+#include "engine/core/active_set.h"
+#include "engine/core/process_state.h"
+#include "engine/platform/screen.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/visuals/camera.h"
+#include "framework/ui/world_label_layout.h"
 
 namespace KestroUI {
 
@@ -37,30 +43,58 @@ engine::Image* MakeImage(engine::Transform& parent, const std::string& name) {
     return image;
 }
 
-// A flag is 4:3 and a little shorter than the capitals beside it.
-constexpr float kFlagHeight = 0.72f, kFlagAspect = 4.0f / 3.0f, kFlagGap = 0.22f, kFrame = 0.06f;
+// Sizes in font sizes: a flag is 4:3 and a little shorter than the capitals beside it.
+constexpr float kFlagHeight = 0.72f, kFlagAspect = 4.0f / 3.0f, kGap = 0.22f, kPadX = 0.35f, kPadY = 0.16f;
+constexpr float kBadgeWidthPerLetter = 0.62f, kBadgePad = 0.3f;
 // Before the renderer has measured the text (and headless), its width in font sizes is guessed.
 constexpr float kGuessedLetterWidth = 0.58f;
+// The distance of the follow shot: labels there have their configured size, nearer grow, farther shrink.
+constexpr float kReferenceDistance = 13.0f, kSmallest = 0.7f, kLargest = 1.3f;
+constexpr engine::Color kPlate{0.1f, 0.07f, 0.2f, 0.6f};
+
+int64_t g_laidOutFrame = -1;
+float g_reservedTop = 0;
+
+void OnLateStepped() {
+    int64_t frame = engine::Runtime::Current().clock().FrameCount();
+    if (frame == g_laidOutFrame) return;
+    g_laidOutFrame = frame;
+    KesWorldLabel::LayOutAll();
+}
+
+void ResetLayout() {
+    g_laidOutFrame = -1;
+    g_reservedTop = 0;
+}
+[[maybe_unused]] const bool g_registered = engine::ProcessState::Register(&ResetLayout);
 
 }  // namespace
+
+void KesWorldLabel::SetReservedTop(float pixels) {
+    g_reservedTop = std::max(0.0f, pixels);
+}
+
+const std::vector<KesWorldLabel*>& KesWorldLabel::Active() {
+    return engine::ActiveSet<KesWorldLabel>::Of().Items();
+}
 
 engine::Text* KesWorldLabel::Element() {
     if (engine::Text* t = _element.Get()) return t;
     engine::Canvas* canvas = FirstRootCanvas();
     if (!canvas) return nullptr;
     // Beneath the panels: the first children of the canvas draw first.
-    if (_outline) {
-        _shadow = MakeText(canvas->transform(), Name() + " (label shadow)");
-        _shadow->transform().SetAsFirstSibling();
-    }
+    _plate = MakeImage(canvas->transform(), Name() + " (label plate)");
+    if (_outline) _shadow = MakeText(canvas->transform(), Name() + " (label shadow)");
     _element = MakeText(canvas->transform(), Name() + " (label)");
-    int index = _outline ? 1 : 0;
-    _element->transform().SetSiblingIndex(index);
-    _flagFrame = MakeImage(canvas->transform(), Name() + " (label flag frame)");
-    _flagFrame->transform().SetSiblingIndex(++index);
-    _flagFrame->SetColor({0.1f, 0.07f, 0.2f, 0.55f});
     _flagElement = MakeImage(canvas->transform(), Name() + " (label flag)");
-    _flagElement->transform().SetSiblingIndex(++index);
+    _badgePlate = MakeImage(canvas->transform(), Name() + " (label badge)");
+    _badgeText = MakeText(canvas->transform(), Name() + " (label badge text)");
+    int index = 0;
+    for (engine::Graphic* g :
+         {static_cast<engine::Graphic*>(_plate.Get()), static_cast<engine::Graphic*>(_shadow.Get()),
+          static_cast<engine::Graphic*>(_element.Get()), static_cast<engine::Graphic*>(_flagElement.Get()),
+          static_cast<engine::Graphic*>(_badgePlate.Get()), static_cast<engine::Graphic*>(_badgeText.Get())})
+        if (g) g->transform().SetSiblingIndex(index++);
     Place();
     return _element.Get();
 }
@@ -85,86 +119,161 @@ void KesWorldLabel::SetAlpha(float a) {
     Place();
 }
 
+void KesWorldLabel::SetBadge(std::string text, engine::Color plate) {
+    _badge = std::move(text);
+    _badgeColor = plate;
+}
+
 bool KesWorldLabel::ScreenPosition(engine::Vector2& out) const {
     out = _screen;
     return _visible;
 }
 
 void KesWorldLabel::OnEnable() {
+    engine::ActiveSet<KesWorldLabel>::Of().Add(*this, _activeSlot);
+    if (engine::Runtime::Exists())
+        _laidOut = engine::Runtime::Current().LateStepped.Add([] { OnLateStepped(); });
     Element();
     Place();
 }
 
 void KesWorldLabel::OnDisable() {
+    engine::ActiveSet<KesWorldLabel>::Of().Remove(_activeSlot);
+    if (engine::Runtime::Exists()) engine::Runtime::Current().LateStepped.Remove(_laidOut);
+    _laidOut = {};
+    _shown = false;
     for (engine::Graphic* g :
          {static_cast<engine::Graphic*>(_element.Get()), static_cast<engine::Graphic*>(_shadow.Get()),
-          static_cast<engine::Graphic*>(_flagElement.Get()), static_cast<engine::Graphic*>(_flagFrame.Get())})
+          static_cast<engine::Graphic*>(_flagElement.Get()), static_cast<engine::Graphic*>(_plate.Get()),
+          static_cast<engine::Graphic*>(_badgePlate.Get()), static_cast<engine::Graphic*>(_badgeText.Get())})
         if (g) g->gameObject().SetActive(false);
 }
 
 void KesWorldLabel::OnDestroy() {
     for (engine::Graphic* g :
          {static_cast<engine::Graphic*>(_element.Get()), static_cast<engine::Graphic*>(_shadow.Get()),
-          static_cast<engine::Graphic*>(_flagElement.Get()), static_cast<engine::Graphic*>(_flagFrame.Get())})
+          static_cast<engine::Graphic*>(_flagElement.Get()), static_cast<engine::Graphic*>(_plate.Get()),
+          static_cast<engine::Graphic*>(_badgePlate.Get()), static_cast<engine::Graphic*>(_badgeText.Get())})
         if (g) engine::Destroy(&g->gameObject());
 }
 
-void KesWorldLabel::LateUpdate() {
-    Element();
-    Place();
+void KesWorldLabel::Place() {
+    engine::Rect plate;
+    float depth = 0;
+    Apply(Measure(plate, depth) ? plate : engine::Rect{});
 }
 
-void KesWorldLabel::Place() {
+void KesWorldLabel::LayOutAll() {
+    static std::vector<LabelBox> boxes;
+    static std::vector<KesWorldLabel*> labels;
+    boxes.clear();
+    labels.clear();
+    engine::Rect bounds;
+    for (KesWorldLabel* label : Active()) {
+        LabelBox box;
+        if (!label->Element() || !label->Measure(box.rect, box.depth)) {
+            label->Apply({});
+            continue;
+        }
+        if (labels.empty()) {
+            engine::Canvas* canvas = label->_element->canvas();
+            float k = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
+            float margin = 12;
+            bounds = {margin, margin, float(engine::Screen::Width()) / k - 2 * margin,
+                      std::max(0.0f, (float(engine::Screen::Height()) - g_reservedTop) / k - 2 * margin)};
+        }
+        boxes.push_back(box);
+        labels.push_back(label);
+    }
+    SeparateLabels(boxes, bounds, 6);
+    for (size_t i = 0; i < labels.size(); ++i) labels[i]->Apply(boxes[i].rect);
+}
+
+bool KesWorldLabel::Measure(engine::Rect& plate, float& depth) {
     engine::Text* text = _element.Get();
-    if (!text) return;
     engine::Camera* cam = engine::Camera::main();
     _visible = false;
-    if (cam && IsActiveAndEnabled()) {
-        engine::Vector3 p = cam->WorldToScreenPoint(transform().Position());
-        _visible = p.z > 0;
-        _screen = {p.x, p.y};
-    }
+    if (!text || !cam || !IsActiveAndEnabled()) return false;
+    engine::Vector3 p = cam->WorldToScreenPoint(transform().Position());
+    _visible = p.z > 0;
+    _screen = {p.x, p.y};
+    depth = p.z;
+    float near = std::clamp(kReferenceDistance / std::max(p.z, 0.01f), kSmallest, kLargest);
+    _size = _fontSize * transform().LossyScale().x * near;
+    if (!_visible || _hidden || _text.empty() || _size <= 0.5f) return false;
     engine::Canvas* canvas = text->canvas();
-    float scaleFactor = canvas ? canvas->ScaleFactor() : 1;
-    float size = _fontSize * transform().LossyScale().x;
-    engine::Vector2 at = _screen / (scaleFactor > 0 ? scaleFactor : 1);
-    bool show = _visible && !_text.empty() && size > 0.5f;
-    bool flag = show && !_flag.Empty();
-    // With a flag, the pair [flag] [text] is centred on the point: the text moves right by half of what
-    // the flag takes, the flag sits left of the text.
+    float scaleFactor = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
     float textWidth = text->RenderedWidth() > 0 ? text->RenderedWidth()
                                                 : kGuessedLetterWidth * static_cast<float>(_text.size());
-    float flagWidth = kFlagHeight * kFlagAspect;
-    engine::Vector2 textAt = at, flagAt = at;
-    if (flag) {
-        textAt.x += (flagWidth + kFlagGap) * size * 0.5f;
-        flagAt.x -= (textWidth + kFlagGap) * size * 0.5f;
-    }
-    auto apply = [&](engine::Text* t, engine::Color color, engine::Vector2 offset) {
-        if (!t) return;
-        t->gameObject().SetActive(show);
-        t->SetText(_text);
-        t->SetFontSize(size);
-        t->SetFontStyle(_bold ? engine::FontStyle::Bold : engine::FontStyle::Normal);
-        t->SetColor(color);
-        t->rectTransform().SetAnchoredPosition(textAt + offset);
+    float width = textWidth + 2 * kPadX;
+    if (!_flag.Empty()) width += kFlagHeight * kFlagAspect + kGap;
+    if (!_badge.empty()) width += kBadgeWidthPerLetter * float(_badge.size()) + kBadgePad + kGap;
+    float height = 1 + 2 * kPadY;
+    // A close-up never makes a label wider than most of the screen.
+    _size = std::min(_size, 0.9f * float(engine::Screen::Width()) / scaleFactor / width);
+    engine::Vector2 at = _screen / scaleFactor;
+    // The plate stands on the anchor: the label is above the head, never across the face.
+    plate = {at.x - 0.5f * width * _size, at.y, width * _size, height * _size};
+    return true;
+}
+
+void KesWorldLabel::Apply(engine::Rect plate) {
+    _shown = plate.width > 0;
+    _plateRect = plate;
+    float size = _size;
+    engine::Vector2 centre = plate.Center();
+    float x = plate.x + kPadX * size;  // the left edge of what comes next
+    auto place = [](engine::Graphic* g, bool show, engine::Vector2 at, engine::Vector2 sz) {
+        if (!g) return;
+        g->gameObject().SetActive(show);
+        if (!show) return;
+        g->rectTransform().SetAnchoredPosition(at);
+        g->rectTransform().SetSizeDelta(sz);
     };
-    apply(_shadow.Get(), {0.1f, 0.07f, 0.2f, _color.a * 0.55f}, {size * 0.05f, -size * 0.07f});
-    apply(text, _color, {});
-    if (engine::Image* frame = _flagFrame.Get()) {
-        frame->gameObject().SetActive(flag);
-        float border = kFrame * size;
-        frame->rectTransform().SetSizeDelta({flagWidth * size + 2 * border, kFlagHeight * size + 2 * border});
-        frame->rectTransform().SetAnchoredPosition(flagAt + engine::Vector2{size * 0.03f, -size * 0.04f});
-        frame->SetCornerRadius(border * 2);
-        frame->SetColor({0.1f, 0.07f, 0.2f, _color.a * 0.55f});
+    bool flag = _shown && !_flag.Empty();
+    float flagWidth = kFlagHeight * kFlagAspect * size;
+    if (engine::Image* plateImage = _plate.Get()) {
+        place(plateImage, _shown, centre, plate.Size());
+        plateImage->SetCornerRadius(0.5f * plate.height);
+        plateImage->SetColor({kPlate.r, kPlate.g, kPlate.b, kPlate.a * _color.a});
     }
     if (engine::Image* image = _flagElement.Get()) {
-        image->gameObject().SetActive(flag);
+        place(image, flag, {x + 0.5f * flagWidth, centre.y}, {flagWidth, kFlagHeight * size});
         if (!(image->GetSprite() == _flag)) image->SetSprite(_flag);
-        image->rectTransform().SetSizeDelta({flagWidth * size, kFlagHeight * size});
-        image->rectTransform().SetAnchoredPosition(flagAt);
         image->SetColor({1, 1, 1, _color.a});
+    }
+    if (flag) x += flagWidth + kGap * size;
+    engine::Text* text = _element.Get();
+    float textWidth = text && text->RenderedWidth() > 0
+                          ? text->RenderedWidth()
+                          : kGuessedLetterWidth * static_cast<float>(_text.size());
+    engine::Vector2 textAt{x + 0.5f * textWidth * size, centre.y};
+    auto apply = [&](engine::Text* t, engine::Color color, engine::Vector2 offset, engine::Vector2 at,
+                     const std::string& s, float fontSize) {
+        if (!t) return;
+        t->gameObject().SetActive(_shown);
+        if (!_shown) return;
+        t->SetText(s);
+        t->SetFontSize(fontSize);
+        t->SetFontStyle(_bold ? engine::FontStyle::Bold : engine::FontStyle::Normal);
+        t->SetColor(color);
+        t->rectTransform().SetAnchoredPosition(at + offset);
+    };
+    apply(_shadow.Get(), {0.1f, 0.07f, 0.2f, _color.a * 0.55f}, {size * 0.04f, -size * 0.06f}, textAt, _text,
+          size);
+    apply(text, _color, {}, textAt, _text, size);
+    x += textWidth * size + kGap * size;
+    bool badge = _shown && !_badge.empty();
+    float badgeWidth = (kBadgeWidthPerLetter * float(_badge.size()) + kBadgePad) * size;
+    engine::Vector2 badgeAt{x + 0.5f * badgeWidth, centre.y};
+    if (engine::Image* b = _badgePlate.Get()) {
+        place(b, badge, badgeAt, {badgeWidth, size});
+        b->SetCornerRadius(0.5f * size);
+        b->SetColor({_badgeColor.r, _badgeColor.g, _badgeColor.b, _badgeColor.a * _color.a});
+    }
+    if (engine::Text* t = _badgeText.Get()) {
+        apply(t, {1, 1, 1, _color.a}, {}, badgeAt, _badge, 0.8f * size);
+        t->gameObject().SetActive(badge);
     }
 }
 

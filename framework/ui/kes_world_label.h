@@ -3,8 +3,14 @@
 // a floating score. It is drawn by the interface: the component keeps a text element on the first root
 // canvas (beneath the panels) and moves it each late step to where the camera sees this object. The
 // object's scale sizes the text, so scale tweens on the object grow and shrink it. An optional picture
-// (a country's flag) stands left of the text, the two centred together over the point.
+// (a country's flag) stands left of the text and an optional badge right of it, all on one dark plate
+// that keeps them readable on any ground. Labels are placed after the camera has moved for the frame,
+// shrink with distance, and are laid out together so that none covers another or leaves the screen.
+#include <cstdint>
 #include <string>
+
+#include "engine/core/event.h"
+#include "engine/ui/rect_transform.h"
 
 #include "engine/math/color.h"
 #include "engine/scene/archive.h"
@@ -34,10 +40,22 @@ public:
     engine::Image* FlagElement() const { return _flagElement.Get(); }
     /// Where the label was drawn at the last late step, in screen pixels; false when behind the camera.
     bool ScreenPosition(engine::Vector2& out) const;
+    /// A short word on a coloured plate right of the text (empty: none).
+    void SetBadge(std::string text, engine::Color plate);
+    const std::string& Badge() const { return _badge; }
+    /// Hides the label while its character cannot be read (squashed, out of play) without disabling it.
+    void SetHidden(bool hidden) { _hidden = hidden; }
+    /// The plate's rectangle on the canvas after the last layout; empty while the label is not shown.
+    engine::Rect PlateRect() const { return _shown ? _plateRect : engine::Rect{}; }
+    /// The labels shown now, in no particular order.
+    static const std::vector<KesWorldLabel*>& Active();
+    /// Screen pixels at the top that labels keep clear of (the HUD's pills); 0: none.
+    static void SetReservedTop(float pixels);
+    /// Lays out every active label; runs once a frame after the camera has moved (and on demand).
+    static void LayOutAll();
 
     void OnEnable() override;
     void OnDisable() override;
-    void LateUpdate() override;
     void OnDestroy() override;
     void Configure(engine::Archive& a) override {
         a.Field("text", _text)
@@ -50,6 +68,9 @@ public:
 
 private:
     void Place();
+    /// The plate this label wants this frame, from where the camera sees it; false when it shows nothing.
+    bool Measure(engine::Rect& plate, float& depth);
+    void Apply(engine::Rect plate);
 
     std::string _text;
     float _fontSize = 56;  // canvas units at scale 1
@@ -63,8 +84,19 @@ private:
     /// The flag and a dark rounded frame behind it, which keeps a white flag apart from bright ground.
     engine::Ref<engine::Image> _flagElement;
     engine::Ref<engine::Image> _flagFrame;
+    engine::Ref<engine::Image> _plate;
+    engine::Ref<engine::Image> _badgePlate;
+    engine::Ref<engine::Text> _badgeText;
+    std::string _badge;
+    engine::Color _badgeColor;
     engine::Vector2 _screen;
     bool _visible = false;
+    bool _hidden = false;
+    bool _shown = false;
+    float _size = 0;  // font size of this frame, canvas units
+    engine::Rect _plateRect;
+    int32_t _activeSlot = -1;
+    engine::EventToken _laidOut;
 };
 
 }  // namespace KestroUI

@@ -20,7 +20,10 @@ namespace Game::Scripts::Characters {
 using Controllers::MatchController;
 
 namespace {
-const bool kRegistered = engine::ProcessState::Register(+[] { CharacterController::PointEarned.Clear(); });
+const bool kRegistered = engine::ProcessState::Register(+[] {
+    CharacterController::PointEarned.Clear();
+    CharacterController::JumpedOn.Clear();
+});
 }  // namespace
 using engine::Transform;
 using engine::Vector3;
@@ -300,6 +303,7 @@ void CharacterController::OnJumpComplete(IJumpTarget* jumper, Action onComplete)
     if (!jumper) return;
     bool withPlayer = IsPlayer() || jumper->IsPlayer();
     GameMoments::Raise(Moment::Squashed, {withPlayer});
+    JumpedOn.Raise(this, jumper);
     engine::Ref<CharacterController> self(this);
     engine::Ref<engine::Component> jumperRef(dynamic_cast<engine::Component*>(jumper));
     int lastKnownLevel = jumper->Level();

@@ -54,6 +54,8 @@ public:
     engine::Event<CharacterController*> Eliminated;
     /// Points shown by the floating combo text; nothing in the characters raises it.
     static inline engine::Event<int> PointEarned;
+    /// A character landed on (target, jumper): the squash or the bounce off it starts now.
+    static inline engine::Event<CharacterController*, IJumpTarget*> JumpedOn;
 
     bool IsEliminated() const { return _isEliminated; }
     Bodies::BodyBehaviour* Body() const;

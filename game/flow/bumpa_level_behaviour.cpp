@@ -39,6 +39,8 @@ void BumpaLevelBehaviour::Initialize(Action onInitialized) {
     if (auto* holder = _characterHolder.Get()) holder->GetEnemyAppearanceSet();
     if (auto* target = _cameraTarget.Get())
         if (auto* player = _matchController->Player()) target->SetSource(&player->transform());
+    // A level opens on its own start shot, never on a blend out of the last level's close-up.
+    if (engine::CameraBrain* brain = CameraController::MainCameraBrain()) brain->Cut();
     CameraController::ChangeCamera(CameraType::StartCamera);
     if (InputController* input = InputController::Instance()) input->ToggleJoyStick(false);
     RegisterEvents();

@@ -1,10 +1,17 @@
 #include "game/level_objects/base_collectable_behaviour.h"
 
+#include "engine/core/process_state.h"
+
 #include "engine/physics/collider.h"
 #include "engine/scene/game_object.h"
 #include "game/data/game_moments.h"
 
 namespace Game::Scripts::LevelObjects {
+
+namespace {
+const bool kRegistered =
+    engine::ProcessState::Register(+[] { BaseCollectableBehaviour::AnyCollected.Clear(); });
+}  // namespace
 
 void BaseCollectableBehaviour::Configure(engine::Archive& a) {
     a.Field("Amount", Amount).Field("Destructable", Destructable).Field("IsBuffer", IsBuffer);
@@ -21,6 +28,7 @@ bool BaseCollectableBehaviour::CollectBy(engine::GameObject& other) {
     Collected.Raise(this);
     Feedback::GameMoments::Raise(IsBuffer ? Feedback::Moment::AteFastFood : Feedback::Moment::AteVegetable,
                                  {character->IsPlayer()});
+    AnyCollected.Raise(this, &other);
     RemoveReserve();
     ReshapeButt(*character);
     if (Destructable) DestroyItem();

@@ -15,6 +15,8 @@ class BaseCollectableBehaviour : public BaseInteractableBehaviour {
 public:
     /// Raised when a character collects the object.
     engine::Event<BaseCollectableBehaviour*> Collected;
+    /// Any item eaten, with who ate it: what the screen shows of eating listens here.
+    static inline engine::Event<BaseCollectableBehaviour*, engine::GameObject*> AnyCollected;
     /// Configured per template; nothing reads it.
     float Amount = 0;
     /// Whether the object vanishes when collected.

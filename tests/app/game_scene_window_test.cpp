@@ -25,6 +25,7 @@
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
 #include "game/input/input_controller.h"
+#include "game/input/tutorial_base.h"
 #include "game/input/tutorial_controller.h"
 #include "game/level_objects/base_interactable_behaviour.h"
 #include "game/level_objects/spawn_controller.h"
@@ -90,7 +91,8 @@ TEST_F(GameSceneWindowTest, EachLevelShowsItsPlatformUnderItsOwnSkyWithTheLevelL
         EXPECT_EQ(panel->LevelText()->GetText(), c.label);
         Rect label = ScreenRectOf(*panel->LevelText());
         EXPECT_GT(CountIn(shot, label, White), 300) << "the label's white letters";
-        Rect below{label.x, label.y - label.height, label.width, label.height};
+        // The count of enemies left sits under the level's pill, a little apart from it.
+        Rect below{label.x, label.y - 12, label.width, 12};
         EXPECT_EQ(CountIn(shot, below, White), 0) << "nothing of the label spills below it";
     }
 }
@@ -315,7 +317,8 @@ TEST_F(GameSceneWindowTest, AScriptedDragThroughTheFingersPathStartsTheMatch) {
     EXPECT_TRUE(tutorials->IsActive()) << "a tap is no drag";
     EXPECT_FALSE(level->MatchController()->IsStarted());
     play(10, 16);
-    EXPECT_FALSE(tutorials->IsActive());
+    EXPECT_EQ(dynamic_cast<Tutorials::DragTutorial*>(tutorials->ActiveTutorial()), nullptr)
+        << "the drag hint is done (the jump hint may follow at once)";
     EXPECT_TRUE(level->MatchController()->IsStarted());
     auto* input = Controllers::InputController::Instance();
     EXPECT_TRUE(input->JoyStickActive()) << "the stick shows from the first drag on";

@@ -111,6 +111,25 @@ TEST_F(CameraTest, AFollowShotKeepsItsOffsetFromTheTarget) {
     ExpectNear(brain->transform().Forward(), Vector3(0, -8, 8).Normalized(), 1e-3f);
 }
 
+TEST_F(CameraTest, ACutLandsTheNextShotAtOnceAndALookOffsetAimsBesideTheTarget) {
+    GameObject* player = GameObject::Create("player");
+    Controller();
+    Step(1);
+    brain->Cut();
+    CameraController::ChangeCamera(CameraType::FinishCamera);
+    Step(1);
+    EXPECT_FALSE(brain->IsBlending()) << "a level opens on its shot, not on a blend out of the last one";
+    ExpectNear(Shown(), {20, 10, 0});
+    CameraController::ChangeCamera(CameraType::FollowCamera, &player->transform());
+    Step(1);
+    EXPECT_TRUE(brain->IsBlending()) << "the cut was spent on one change";
+    follow->followOffset = {0, 8, -8};
+    follow->lookAtOffset = {0, 0, 8};
+    follow->lookAtDamping = 0;
+    StepSeconds(1.2);
+    ExpectNear(brain->transform().Forward(), Vector3(0, -8, 16).Normalized(), 1e-3f);
+}
+
 struct FollowCase {
     float fps;
     const char* axes;

@@ -1,0 +1,124 @@
+#include "game/hud/action_feedback.h"
+
+#include "engine/runtime/runtime.h"
+#include "engine/scene/game_object.h"
+#include "engine/tween/transform_tweens.h"
+#include "engine/tween/tween_manager.h"
+#include "engine/ui/canvas.h"
+#include "framework/ui/kes_world_label.h"
+#include "game/bodies/body_behaviour.h"
+#include "game/characters/character_controller.h"
+#include "game/characters/match_controller.h"
+#include "game/input/input_controller.h"
+#include "game/level_objects/base_collectable_behaviour.h"
+#include "game/level_objects/ijump_target.h"
+#include "plugins/pool/object_pool_extensions.h"
+
+namespace Game::Scripts::UI {
+
+using Characters::CharacterController;
+using Controllers::InputController;
+using Controllers::MatchController;
+using LevelObjects::BaseCollectableBehaviour;
+
+void ActionFeedback::OnEnable() {
+    BaseCollectableBehaviour::AnyCollected.Add(this, &ActionFeedback::OnEaten);
+    CharacterController::JumpedOn.Add(this, &ActionFeedback::OnJumpedOn);
+    InputController::PointerDown.Add(this, &ActionFeedback::OnPointerDown);
+    MatchController::MatchEnded.Add(this, &ActionFeedback::OnMatchEnded);
+}
+
+void ActionFeedback::OnDisable() {
+    BaseCollectableBehaviour::AnyCollected.Remove(this, &ActionFeedback::OnEaten);
+    CharacterController::JumpedOn.Remove(this, &ActionFeedback::OnJumpedOn);
+    InputController::PointerDown.Remove(this, &ActionFeedback::OnPointerDown);
+    MatchController::MatchEnded.Remove(this, &ActionFeedback::OnMatchEnded);
+}
+
+void ActionFeedback::Burst(engine::ParticleEffect* original, engine::Vector3 at) {
+    using Plugins::OrvObjectPool::ObjectPoolExtensions;
+    if (!original) return;
+    engine::ParticleEffect* effect = ObjectPoolExtensions::Spawn(original, at);
+    if (!effect) return;
+    for (auto* e : effect->gameObject().GetComponentsInChildren<engine::ParticleEffect>(true)) {
+        if (e->IsPlaying()) e->Stop();
+        e->Play();
+    }
+    ObjectPoolExtensions::Recycle(effect, effect->duration);
+}
+
+void ActionFeedback::OnEaten(BaseCollectableBehaviour* item, engine::GameObject* eater) {
+    if (item) Burst(_eatPop.Get(), item->transform().Position() + engine::Vector3{0, 0.4f, 0});
+    auto* character = eater ? eater->GetComponent<CharacterController>() : nullptr;
+    Bodies::BodyBehaviour* body = character ? character->Body() : nullptr;
+    if (!body) return;
+    // The body's own shape change is slow and small at play distance: a quick swell makes it read.
+    engine::Transform& t = body->transform();
+    engine::DoKill(t, true);
+    engine::DoPunchScale(t, engine::Vector3::One() * 0.18f, 0.3f, 4, 0.5f);
+}
+
+void ActionFeedback::OnJumpedOn(CharacterController* target, Characters::IJumpTarget* jumper) {
+    if (!target || !jumper) return;
+    if (jumper->Level() >= target->Level()) {
+        Burst(_squashStars.Get(), target->transform().Position() + engine::Vector3{0, 1.2f, 0});
+    } else {
+        Say(kTooBig, {0.93f, 0.24f, 0.32f, 1}, target->transform());
+    }
+}
+
+void ActionFeedback::Say(const char* word, engine::Color color, engine::Transform& over) {
+    engine::GameObject* o = engine::GameObject::Create("Word");
+    o->transform().SetPosition(over.Position() + engine::Vector3{0, 2.9f, 0});
+    auto* label = o->AddComponent<KestroUI::KesWorldLabel>();
+    label->SetText(word);
+    label->SetColor(color);
+    engine::DoMove(o->transform(), o->transform().Position() + engine::Vector3{0, 0.8f, 0}, 1.0f)
+        .OnComplete([ref = engine::Ref<engine::GameObject>(o)] {
+            if (engine::GameObject* g = ref.Get()) engine::Destroy(g);
+        });
+    engine::DoPunchScale(o->transform(), engine::Vector3::One() * 0.3f, 0.35f, 5);
+}
+
+void ActionFeedback::OnPointerDown(engine::Vector2 screen) {
+    engine::Image* ripple = _ripple.Get();
+    if (!ripple) return;
+    engine::Canvas* canvas = ripple->canvas();
+    float k = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
+    engine::Transform& t = ripple->transform();
+    engine::DoKill(t);
+    engine::TweenManager::Current().Kill(ripple);
+    ripple->gameObject().SetActive(true);
+    ripple->rectTransform().SetAnchoredPosition(screen / k);
+    t.SetLocalScale(engine::Vector3::One() * 0.3f);
+    ripple->SetColor({1, 1, 1, 0.55f});
+    engine::DoScale(t, engine::Vector3::One(), 0.35f);
+    engine::Ref<engine::Image> ref(ripple);
+    engine::TweenManager::Current()
+        .ToAlpha([ref] { return ref.IsAlive() ? ref->GetColor() : engine::Color(); },
+                 [ref](engine::Color c) {
+                     if (engine::Image* r = ref.Get()) r->SetColor(c);
+                 },
+                 0.0f, 0.35f)
+        .SetTarget(ripple)
+        .SetLink([ref] { return ref.IsAlive(); })
+        .OnComplete([ref] {
+            if (engine::Image* r = ref.Get()) r->gameObject().SetActive(false);
+        });
+}
+
+void ActionFeedback::OnMatchEnded(bool success) {
+    if (!success) return;
+    MatchController* match = engine::Runtime::Current().scene().FindFirstActive<MatchController>();
+    CharacterController* player = match ? match->Player() : nullptr;
+    Bodies::BodyBehaviour* body = player ? player->Body() : nullptr;
+    if (!body) return;
+    // On her feet, facing the finish shot, hopping for joy.
+    player->StandUp(true);
+    engine::Transform& t = body->transform();
+    engine::DoLocalMoveY(t, t.LocalPosition().y + 0.35f, 0.22f)
+        .SetEase(engine::Ease::OutQuad)
+        .SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+}  // namespace Game::Scripts::UI

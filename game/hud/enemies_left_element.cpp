@@ -1,0 +1,45 @@
+#include "game/hud/enemies_left_element.h"
+
+#include "engine/platform/screen.h"
+#include "engine/scene/game_object.h"
+#include "engine/tween/transform_tweens.h"
+#include "framework/ui/kes_world_label.h"
+#include "game/characters/character_controller.h"
+#include "game/characters/match_controller.h"
+#include "game/flow/bumpa_level_behaviour.h"
+#include "game/flow/in_game_controller.h"
+
+namespace Game::Scripts::UI {
+
+std::string EnemiesLeftElement::Format(int left) {
+    return std::to_string(left) + " LEFT";
+}
+
+void EnemiesLeftElement::OnDisable() {
+    KestroUI::KesWorldLabel::SetReservedTop(0);
+}
+
+void EnemiesLeftElement::Update() {
+    if (auto* rect = GetComponent<engine::RectTransform>())
+        KestroUI::KesWorldLabel::SetReservedTop(float(engine::Screen::Height()) - rect->ScreenRect().y);
+    auto* game = Controllers::InGameController::Instance();
+    auto* level = game ? dynamic_cast<Behaviours::BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
+    Controllers::MatchController* match = level ? level->MatchController() : nullptr;
+    if (!match) return;
+    int left = 0;
+    for (const engine::Ref<Characters::CharacterController>& enemy : match->Enemies())
+        if (enemy.Get() && !enemy->IsEliminated()) ++left;
+    if (left == _shown) return;
+    bool counted = _shown >= 0;
+    _shown = left;
+    if (engine::Text* text = _text.Get()) text->SetText(Format(left));
+    // A drop in the count is the player's progress: the pill answers it.
+    if (counted) {
+        engine::Transform& t = transform();
+        engine::DoKill(t, true);
+        t.SetLocalScale(engine::Vector3::One());
+        engine::DoPunchScale(t, engine::Vector3::One() * 0.3f, 0.4f, 6);
+    }
+}
+
+}  // namespace Game::Scripts::UI
