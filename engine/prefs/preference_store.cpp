@@ -99,6 +99,10 @@ void PreferenceStore::CheckpointLoop() {
         return;  // the frame thread's connection still works; its close checkpoints
     }
     sqlite3_busy_timeout(db, 1000);
+    // A connection learns that the file runs in WAL mode only when it first reads it; until then a
+    // checkpoint on it is a silent no-op that reports success.
+    bool inWal = false;
+    int logFrames = 0;
     std::unique_lock lock(checkpointMutex_);
     while (!checkpointStop_) {
         checkpointWake_.wait(lock, [this] { return checkpointDue_ || checkpointStop_; });
@@ -107,11 +111,20 @@ void PreferenceStore::CheckpointLoop() {
         checkpointWake_.wait_for(lock, checkpointDelay_, [this] { return checkpointStop_; });
         checkpointDue_ = false;
         lock.unlock();
+        if (!inWal)
+            inWal = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK;
         // Passive: never waits for the frame thread's writes; what a write adds meanwhile waits for the
-        // next round. The checkpoint syncs the log, then the database.
-        int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // next round. Saves that keep coming while a checkpoint runs can keep the log from ever starting
+        // over, so once it is long the checkpoint holds the next save until the log can restart. The
+        // checkpoint syncs the log, then the database.
+        int mode = logFrames > kRestartLogFrames ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+        int backfilled = 0;
+        int rc = inWal ? sqlite3_wal_checkpoint_v2(db, "main", mode, &logFrames, &backfilled) : SQLITE_ERROR;
         lock.lock();
-        if (rc == SQLITE_OK) ++checkpointsDone_;
+        if (rc == SQLITE_OK && backfilled == logFrames) ++checkpointsDone_;
+        // Saves that landed during the round have to reach the disk too, even if none follows them.
+        if (rc == SQLITE_OK && backfilled != logFrames) checkpointDue_ = true;
     }
     lock.unlock();
     sqlite3_close_v2(db);
@@ -140,7 +153,10 @@ bool PreferenceStore::OpenFile() {
         Log::Warning(fmt::format("Preferences file {} runs in {} mode, not WAL", path_.string(), mode));
 
     // Commits do not wait for the disk; checkpoints (off the frame thread) do. See the header.
-    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA wal_autocheckpoint=0")) return false;
+    // A log that started over keeps its length on disk; the limit gives the space back.
+    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA wal_autocheckpoint=0") ||
+        !Exec("PRAGMA journal_size_limit=1048576"))
+        return false;
 
     if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return false;
     rc = sqlite3_step(stmt);

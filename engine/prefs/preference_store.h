@@ -68,7 +68,8 @@ public:
     /// the write failed; the changes then stay pending for the next save.
     bool Save();
     bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
-    /// Checkpoints the checkpoint thread has finished; for tests.
+    /// Checkpoints the checkpoint thread has finished, each one having copied the whole log into the
+    /// database; for tests.
     int CheckpointsDone() const;
 
 private:
@@ -99,6 +100,9 @@ private:
     void RequestCheckpoint();
     void StopCheckpoints();
     void CheckpointLoop();
+
+    // About 4 MB of log in 4 KB pages.
+    static constexpr int kRestartLogFrames = 1000;
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;

@@ -255,14 +255,22 @@ TEST_F(PrefsTest, KilledWriterLeavesEverySaveThatReturned) {
     }
 }
 
-TEST_F(PrefsTest, CheckpointsRunOffTheSavingThreadAndAClosedStoreLeavesNoLog) {
+TEST_F(PrefsTest, CheckpointsCopySavesIntoTheDatabaseWhileOpenAndAClosedStoreLeavesNoLog) {
     {
         PreferenceStore store(file_, std::chrono::milliseconds(0));
         store.SetInt("a", 1);
+        store.SetString("b", std::string(5000, 'b'));  // more than a page
         ASSERT_TRUE(store.Save());
         // The checkpoint thread gets there on its own; nothing here waits for the disk.
-        for (int i = 0; i < 500 && store.CheckpointsDone() == 0; ++i) usleep(2000);
-        EXPECT_GE(store.CheckpointsDone(), 1);
+        for (int i = 0; i < 2500 && store.CheckpointsDone() == 0; ++i) usleep(2000);
+        ASSERT_GE(store.CheckpointsDone(), 1);
+        // The database file alone, without its log, as a power cut would leave it once the log was lost.
+        fs::copy_file(file_, dir_ / "alone.db");
+        {
+            PreferenceStore alone(dir_ / "alone.db");
+            EXPECT_EQ(alone.GetInt("a"), 1);
+            EXPECT_TRUE(alone.GetString("b") == std::string(5000, 'b'));
+        }
         store.SetInt("a", 2);
         ASSERT_TRUE(store.Save());
     }
