@@ -163,6 +163,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     } catch (const CLI::CallForHelp& e) {
         std::cout << cli.help();
         return 0;
+    } catch (const CLI::ValidationError& e) {
+        // The option is right and the line says what its value should be: the help adds nothing.
+        std::cerr << "bumpa: " << e.what() << "\n";
+        return 2;
     } catch (const CLI::ParseError& e) {
         std::cerr << "bumpa: " << e.what() << "\n"
                   << "Run with --help to see the options.\n";
