@@ -169,6 +169,8 @@ void GmServer::RestoreOwnerOnlyModes() {
         struct stat info {};
         // lstat: a symbolic link in the folder is left as it is rather than followed to somebody's file.
         if (::lstat(secret.path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+        // A file's mode on a folder (or a device) would lock its owner out; opening it reports it instead.
+        if (secret.mode == 0600 && !S_ISREG(info.st_mode)) continue;
         mode_t now = info.st_mode & 07777;
         if ((now & 077) == 0) continue;
         if (::chmod(secret.path.c_str(), secret.mode) != 0)

@@ -1,9 +1,13 @@
 #include "server/sqlite_db.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace gmserver {
 
@@ -96,8 +100,13 @@ std::string Statement::ColumnBlob(int column) const {
 
 SqliteDb::SqliteDb(const std::filesystem::path& path) {
     // SQLite would create the file with the umask's mode; the store holds player data, so create it first.
+    // A folder or a device in the store's place: say so by name rather than how opening it failed.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw SqliteError(fmt::format("{}: not a regular file", path.string()));
     int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) throw SqliteError(fmt::format("cannot create {}", path.string()));
+    if (fd < 0)
+        throw SqliteError(fmt::format("cannot open or create {}: {}", path.string(), std::strerror(errno)));
     ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
         SQLITE_OK) {
@@ -107,6 +116,13 @@ SqliteDb::SqliteDb(const std::filesystem::path& path) {
         throw SqliteError(message);
     }
     sqlite3_busy_timeout(db_, 5000);
+    // SQLite reads the file only at the first statement; a file that is no database says so here, by name.
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string message = fmt::format("{}: {}", path.string(), sqlite3_errmsg(db_));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SqliteError(message);
+    }
 }
 
 SqliteDb::~SqliteDb() {

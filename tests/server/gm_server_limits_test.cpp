@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -294,16 +295,37 @@ TEST_F(GmServerLimitsTest, LoosenedSecretFilesAreMadeOwnerOnlyAgainOnStart) {
     EXPECT_EQ(notes, 5) << "one line per restored file";
 }
 
-TEST_F(GmServerLimitsTest, AGameJsonThatIsNoRegularFileStopsTheStartNamingIt) {
-    std::filesystem::create_directories(dataDir_);
-    std::filesystem::create_symlink("/dev/zero", dataDir_ / "game.json");
-    GmServer server(GmServerOptions{dataDir_, 0, nullptr});
-    try {
-        server.Start();
-        ADD_FAILURE() << "started";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("game.json: not a regular file"), std::string::npos)
-            << error.what();
+TEST_F(GmServerLimitsTest, AFileOfTheDataFolderThatIsNoRegularFileOrNoDatabaseStopsTheStartNamingIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string expected;
+    } cases[] = {
+        {"game.json on a device",
+         [](const std::filesystem::path& d) {
+             std::filesystem::create_symlink("/dev/zero", d / "game.json");
+         },
+         "game.json: not a regular file"},
+        {"a folder for the store",
+         [](const std::filesystem::path& d) { std::filesystem::create_directories(d / "gm.sqlite"); },
+         "gm.sqlite: not a regular file"},
+        {"a store of garbage",
+         [](const std::filesystem::path& d) { std::ofstream(d / "gm.sqlite") << std::string(5000, 'x'); },
+         "gm.sqlite: file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        c.make(dataDir_);
+        GmServer server(GmServerOptions{dataDir_, 0, nullptr});
+        try {
+            server.Start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find((dataDir_ / c.expected).string()), std::string::npos)
+                << error.what();
+        }
     }
 }
 
