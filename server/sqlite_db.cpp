@@ -98,7 +98,7 @@ std::string Statement::ColumnBlob(int column) const {
     return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
-SqliteDb::SqliteDb(const std::filesystem::path& path) {
+SqliteDb::SqliteDb(const std::filesystem::path& path) : path_(path) {
     // SQLite would create the file with the umask's mode; the store holds player data, so create it first.
     // A folder or a device in the store's place: say so by name rather than how opening it failed.
     struct stat info {};
@@ -116,9 +116,20 @@ SqliteDb::SqliteDb(const std::filesystem::path& path) {
         throw SqliteError(message);
     }
     sqlite3_busy_timeout(db_, 5000);
-    // SQLite reads the file only at the first statement; a file that is no database says so here, by name.
-    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::string message = fmt::format("{}: {}", path.string(), sqlite3_errmsg(db_));
+    // SQLite reads the file only at the first statement; a file that is no database says so here, by name,
+    // and so does a damaged one, which would otherwise fail requests and reports one by one later.
+    std::string check;
+    int rc = sqlite3_exec(
+        db_, "PRAGMA quick_check(1)",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &check, nullptr);
+    if (rc != SQLITE_OK || check != "ok") {
+        std::string message = rc != SQLITE_OK
+                                  ? fmt::format("{}: {}", path.string(), sqlite3_errmsg(db_))
+                                  : fmt::format("{}: the store is damaged: {}", path.string(), check);
         sqlite3_close(db_);
         db_ = nullptr;
         throw SqliteError(message);

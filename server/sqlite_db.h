@@ -62,9 +62,11 @@ public:
     Statement Prepare(std::string_view sql) { return Statement(db_, sql); }
     int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
     int Changes() const { return sqlite3_changes(db_); }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     sqlite3* db_ = nullptr;
+    std::filesystem::path path_;
 };
 
 /// Commits on Commit(), rolls back when it goes out of scope without it (an exception on the way).
