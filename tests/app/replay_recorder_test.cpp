@@ -34,6 +34,14 @@ private:
     std::vector<engine::DebugOption> options_;
 };
 
+// The runtime takes key changes in at each frame's start, as the game's loop does.
+void StartRecording(engine::Runtime& runtime, app::ReplayRecorder& recorder, const std::string& path) {
+    runtime.FrameBegan.Add([] { engine::Input::BeginFrame(); });
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, app::ReplayHeader{}, error)) << error;
+    recorder.Attach(runtime);
+}
+
 // Pointer input is played end to end by the executable's tests; these are the inputs that do not go
 // through the event system: the panel's options and the keys.
 TEST(ReplayRecorder, PanelOptionsAndKeysBetweenFramesArePlayedBeforeTheNextOne) {
@@ -43,11 +51,8 @@ TEST(ReplayRecorder, PanelOptionsAndKeysBetweenFramesArePlayedBeforeTheNextOne) 
     engine::DebugPanelService::AddOptionContainer(options);
     {
         engine::Runtime runtime;
-        runtime.FrameBegan.Add([] { engine::Input::BeginFrame(); });
         app::ReplayRecorder recorder;
-        std::string error;
-        ASSERT_TRUE(recorder.Open(path, app::ReplayHeader{}, error)) << error;
-        recorder.Attach(runtime);
+        ASSERT_NO_FATAL_FAILURE(StartRecording(runtime, recorder, path));
         runtime.Step(app::kFixedStep);
         engine::DebugPanelService::SetInt(*engine::DebugPanelService::Find("Level"), 7);
         engine::DebugPanelService::Invoke(*engine::DebugPanelService::Find("Ping"));
@@ -98,11 +103,8 @@ TEST(ReplayRecorder, AWriteThatFailsStopsTheRecordingAtAWholeFrameAndNoReportCla
     std::string copyError;
     {
         engine::Runtime runtime;
-        runtime.FrameBegan.Add([] { engine::Input::BeginFrame(); });
         app::ReplayRecorder recorder;
-        std::string error;
-        ASSERT_TRUE(recorder.Open(path, app::ReplayHeader{}, error)) << error;
-        recorder.Attach(runtime);
+        ASSERT_NO_FATAL_FAILURE(StartRecording(runtime, recorder, path));
         rlimit cap = old;
         cap.rlim_cur = 4096;
         setrlimit(RLIMIT_FSIZE, &cap);
