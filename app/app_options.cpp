@@ -177,6 +177,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
     } catch (const CLI::CallForHelp& e) {
         std::cout << cli.help();
         return 0;
+    } catch (const CLI::ValidationError& e) {
+        // The option is right and the line says what its value should be: the help adds nothing.
+        std::cerr << "bumpa: " << e.what() << "\n";
+        return 2;
     } catch (const CLI::ParseError& e) {
         std::cerr << "bumpa: " << e.what() << "\n"
                   << "Run with --help to see the options.\n";
@@ -220,19 +224,24 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
         std::cerr << "bumpa: --pose goes with --viewer\n";
         return 2;
     } else if (*levelOpt) {
-        using Game::Scripts::Controllers::InGameController;
-        std::vector<std::string> names = InGameController::AvailableLevels();
-        if (!InGameController::IsPlainLevelName(out.level) ||
-            std::find(names.begin(), names.end(), out.level) == names.end()) {
-            std::string list;
-            for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-            std::cerr << "bumpa: --level: no level '" << out.level << "' in "
-                      << (engine::Resources::AssetsDirectory() / "Levels").string() << " (levels: " << list
-                      << ")\n";
+        if (std::string problem = UnknownLevel(out.level); !problem.empty()) {
+            std::cerr << "bumpa: --level: " << problem << "\n";
             return 2;
         }
     }
     return std::nullopt;
+}
+
+std::string UnknownLevel(const std::string& name) {
+    using Game::Scripts::Controllers::InGameController;
+    std::vector<std::string> names = InGameController::AvailableLevels();
+    if (InGameController::IsPlainLevelName(name) &&
+        std::find(names.begin(), names.end(), name) != names.end())
+        return "";
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return "no level '" + name + "' in " + (engine::Resources::AssetsDirectory() / "Levels").string() +
+           " (levels: " + list + ")";
 }
 
 std::optional<int> ChooseHeadless(AppOptions& options, bool hasDisplay) {

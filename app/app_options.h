@@ -57,6 +57,10 @@ struct AppOptions {
 /// 2 with a message on stderr for a bad command line), or nothing to go on.
 std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out);
 
+/// Why `name` is not a level the game can play ("no level 'X' in DIR (levels: ...)"), or empty when it is
+/// one: a plain name of a file in the assets' Levels folder, never a path.
+std::string UnknownLevel(const std::string& name);
+
 /// Without a display the game runs headless (saying so), unless a screenshot was asked for: then 2 with a
 /// message on stderr.
 std::optional<int> ChooseHeadless(AppOptions& options, bool hasDisplay);

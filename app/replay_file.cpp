@@ -184,6 +184,11 @@ bool ParseHeader(const Json& j, ReplayHeader& h, std::string& error) {
     h.gm = f.Bool("gm");
     h.level = f.String("level");
     if (!f.Ok()) return error = f.Error(), false;
+    // Empty: the level list's own levels. Anything else is played as --level would, so it must be one.
+    if (!h.level.empty()) {
+        if (std::string problem = UnknownLevel(h.level); !problem.empty())
+            return error = "\"level\": " + problem, false;
+    }
     if (!j.contains("prefs")) return error = "\"prefs\" is missing", false;
     return ParsePrefs(j["prefs"], h.prefs, error);
 }

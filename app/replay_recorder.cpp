@@ -40,7 +40,11 @@ bool ReplayRecorder::Open(const std::string& path, const ReplayHeader& header, s
     lastHeight_ = header.screenHeight;
     lastDpi_ = header.dpi;
     Write(HeaderLine(header));
-    out_.flush();
+    Flush();
+    if (!error_.empty()) {
+        error = error_;
+        return false;
+    }
     return true;
 }
 
@@ -49,7 +53,7 @@ void ReplayRecorder::Attach(engine::Runtime& runtime) {
     auto frame = [&runtime] { return runtime.clock().FrameCount(); };
     // Subscribed before the scene exists, so the screen is noted before anything of the frame runs.
     frameToken_ = runtime.FrameBegan.Add([this, frame] {
-        out_.flush();
+        Flush();
         if (engine::Screen::Width() == lastWidth_ && engine::Screen::Height() == lastHeight_ &&
             engine::Screen::Dpi() == lastDpi_)
             return;
@@ -119,20 +123,51 @@ void ReplayRecorder::Write(const std::string& line) {
     }
     bytes_ += line.size() + 1;
     out_ << line << '\n';
+    if (!out_) Fail();
 }
 
-void ReplayRecorder::Finish(int64_t frame, const std::string& digest) {
-    Detach();
+void ReplayRecorder::Flush() {
     if (!out_.is_open()) return;
-    if (!full_) out_ << EndLine({frame, digest}) << '\n';
+    out_.flush();
+    if (!out_)
+        Fail();
+    else
+        flushedBytes_ = bytes_;
+}
+
+void ReplayRecorder::Fail() {
+    error_ = path_ + ": cannot be written: " + std::strerror(errno);
     out_.close();
+    // A line cut off mid-way would make the whole file unreadable.
+    std::error_code ec;
+    std::filesystem::resize_file(path_, flushedBytes_, ec);
+    engine::Log::Error(error_ + "; the recording stops here.");
+}
+
+bool ReplayRecorder::Finish(int64_t frame, const std::string& digest) {
+    Detach();
+    if (!out_.is_open()) return error_.empty();
+    if (!full_) Write(EndLine({frame, digest}));
+    Flush();
+    if (out_.is_open()) {
+        out_.close();
+        if (!out_) Fail();
+    }
+    return error_.empty();
 }
 
 bool ReplayRecorder::CopyTo(const std::string& path, int64_t frame, const std::string& digest,
                             std::string& error) {
-    out_.flush();
+    Flush();
+    if (!error_.empty()) {
+        // What the recording holds is not what was played: a report with it would mislead.
+        error = "the session recording stopped (" + error_ + ")";
+        return false;
+    }
     std::error_code ec;
     std::filesystem::copy_file(path_, path, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec && std::filesystem::file_size(path, ec) != flushedBytes_ && !ec)
+        ec = std::make_error_code(std::errc::file_too_large);
     if (ec) {
         error = path + ": cannot be written: " + ec.message();
         return false;
@@ -141,6 +176,7 @@ bool ReplayRecorder::CopyTo(const std::string& path, int64_t frame, const std::s
     if (full_) return true;
     std::ofstream copy(path, std::ios::binary | std::ios::app);
     copy << EndLine({frame, digest}) << '\n';
+    copy.close();
     if (!copy) {
         error = path + ": cannot be written: " + std::strerror(errno);
         return false;

@@ -147,6 +147,7 @@ std::optional<int> ReplaySession::Prepare(AppOptions& options) {
     if (!options.recordFile.empty()) {
         recordPath_ = options.recordFile;
         printDigest_ = true;
+        recordAsked_ = true;
     } else if (!options.headless || options.bugReport) {
         fixedStep_ = false;  // the session recording keeps the player's pace and writes the steps down
     } else {
@@ -234,7 +235,10 @@ int ReplaySession::Finish(engine::Runtime& runtime) {
     if (!results_) return code;
     StateDigest digest = ComputeStateDigest(runtime, *results_);
     if (printDigest_) std::cout << digest.Report() << std::flush;
-    if (recorder_) recorder_->Finish(runtime.clock().FrameCount(), digest.hex);
+    if (recorder_ && !recorder_->Finish(runtime.clock().FrameCount(), digest.hex) && recordAsked_) {
+        std::cerr << "bumpa: " << recorder_->Error() << "\n";
+        code = 1;
+    }
     if (player_) {
         const auto& end = player_->Recording().end;
         if (end && !end->digest.empty() && end->frame == runtime.clock().FrameCount() &&
@@ -276,9 +280,11 @@ std::optional<std::filesystem::path> ReplaySession::SaveReport(engine::Runtime& 
         std::lock_guard lock(logMutex_);
         for (const std::string& line : log_) log << line << "\n";
     }
+    log.close();
     std::ofstream state(folder / "state.txt", std::ios::binary);
     state << "Build " << BuildVersion() << "\n" << digest.Report();
     if (!recorder_) state << "This session was not recorded; the report holds no replay.\n";
+    state.close();
     if (!log || !state) {
         error = folder.string() + ": cannot be written";
         return std::nullopt;

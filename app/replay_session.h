@@ -65,7 +65,8 @@ private:
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<MatchResults> results_;
     std::filesystem::path replayPath_, recordPath_, tempDir_;
-    bool headless_ = false, record_ = false, fixedStep_ = true, printDigest_ = false, bugReportAtEnd_ = false;
+    bool headless_ = false, record_ = false, recordAsked_ = false, fixedStep_ = true, printDigest_ = false,
+         bugReportAtEnd_ = false;
     std::mutex logMutex_;  // lines may come from other threads
     std::deque<std::string> log_;
     int logSink_ = -1;

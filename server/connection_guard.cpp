@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +54,35 @@ void DropUnreadInput(int fd) {
     }
 }
 
+void SetBlocking(int fd, bool on) {
+    int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, on ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// A request body up to this size is waited for here too; a larger one streams in on the worker, which
+// checks its path's limit as it comes.
+constexpr size_t kWaitedBody = 32 * 1024;
+// Past this the head is no request head; the worker refuses it (and reads no further).
+constexpr size_t kWaitedHead = 16 * 1024 + 1;
+
+// Whether `received` holds a whole request head and, when it announces a short body, the body.
+bool RequestArrived(const std::string& received) {
+    size_t end = received.find("\r\n\r\n");
+    if (end == std::string::npos) return received.size() >= kWaitedHead;
+    std::string_view head(received.data(), end);
+    size_t at = 0;
+    while ((at = head.find('\n', at)) != std::string_view::npos) {
+        ++at;
+        constexpr std::string_view kName = "content-length:";
+        if (head.size() - at < kName.size() ||
+            ::strncasecmp(head.data() + at, kName.data(), kName.size()) != 0)
+            continue;
+        size_t length = std::strtoull(std::string(head.substr(at + kName.size(), 20)).c_str(), nullptr, 10);
+        return length > kWaitedBody || received.size() >= end + 4 + length;
+    }
+    return true;
+}
+
 void SetIoTimeouts(int fd, std::chrono::seconds timeout) {
     timeval tv{static_cast<time_t>(timeout.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -68,6 +100,8 @@ void SendAtOnce(int fd) {
 
 struct ConnectionGuard::Live {
     int fd;
+    SSL* ssl;
+    std::string received;
     // A second descriptor of the same socket: the server closes `fd` when it is done, and the number may
     // be reused at once by any other socket or file of the process, so cutting goes through this one,
     // which only the guard closes.
@@ -84,9 +118,9 @@ thread_local ConnectionGuard::Live* tCurrent = nullptr;
 thread_local std::chrono::milliseconds tRequestDeadline{0};
 }  // namespace
 
-ConnectionGuard::ConnectionGuard(int listenSocket, ConnectionLimits limits, std::function<void(int)> serve,
+ConnectionGuard::ConnectionGuard(int listenSocket, SSL_CTX* tls, ConnectionLimits limits, Serve serve,
                                  std::function<void(std::string_view)> note)
-    : listen_(listenSocket), limits_(limits), serve_(std::move(serve)), note_(std::move(note)) {}
+    : listen_(listenSocket), tls_(tls), limits_(limits), serve_(std::move(serve)), note_(std::move(note)) {}
 
 ConnectionGuard::~ConnectionGuard() {
     Stop();
@@ -106,7 +140,7 @@ void ConnectionGuard::Stop() {
         [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
         acceptor_.join();
     }
-    for (Waiting& w : waiting_) ::close(w.fd);
+    for (Waiting& w : waiting_) Drop(w);
     waiting_.clear();
     {
         std::lock_guard lock(mutex_);
@@ -143,10 +177,10 @@ void ConnectionGuard::AcceptLoop() {
     std::vector<pollfd> fds;
     for (;;) {
         auto now = Clock::now();
-        auto next = now + std::chrono::milliseconds(200);  // live deadlines are checked at this pace
+        auto next = now + std::chrono::milliseconds(200);  // deadlines and paces are checked at this pace
         fds.assign({{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}});
         for (const Waiting& w : waiting_) {
-            fds.push_back({w.fd, POLLIN, 0});
+            fds.push_back({w.fd, static_cast<short>(w.wantsWrite ? POLLOUT : POLLIN), 0});
             next = std::min(next, w.deadline);
         }
         int timeout = static_cast<int>(std::max<int64_t>(
@@ -155,17 +189,21 @@ void ConnectionGuard::AcceptLoop() {
         if (fds[0].revents) return;
         now = Clock::now();
 
-        // Connections that sent their first bytes (or hung up) go to the workers; silent ones past their
-        // deadline are closed.
+        // Connections whose request has arrived go to the workers; the others take their next step here,
+        // or are closed when they fail, miss a deadline or fall behind the least pace.
         std::vector<Waiting> still;
         for (size_t i = 0; i < waiting_.size(); ++i) {
             Waiting& w = waiting_[i];
-            if (fds[i + 2].revents)
+            Step step = fds[i + 2].revents ? Advance(w, now) : Step::Waits;
+            if (step == Step::Ready) {
                 Admit(std::move(w));
-            else if (w.deadline <= now)
-                ::close(w.fd);
-            else
+                continue;
+            }
+            if (step == Step::Waits && w.deadline > now) {
                 still.push_back(std::move(w));
+                continue;
+            }
+            Drop(w);
         }
         waiting_ = std::move(still);
         if (fds[1].revents) AcceptAll(now);
@@ -173,56 +211,129 @@ void ConnectionGuard::AcceptLoop() {
     }
 }
 
+ConnectionGuard::Step ConnectionGuard::Advance(Waiting& w, Clock::time_point now) {
+    if (limits_.proxyProtocol && !w.proxied) {
+        // The balancer sends its header in one piece, first: once bytes have come, it is whole or absent.
+        std::optional<std::string> client = TakeProxyHeader(w.fd, w.address);
+        if (!client) {
+            note_(
+                fmt::format("closed a connection from {} that did not start with a PROXY header", w.address));
+            return Step::Failed;
+        }
+        w.address = std::move(*client);
+        w.proxied = true;
+    }
+    if (!w.ssl) {
+        w.ssl = SSL_new(tls_);
+        if (!w.ssl || SSL_set_fd(w.ssl, w.fd) != 1) return Step::Failed;
+        SSL_set_accept_state(w.ssl);
+    }
+    auto wants = [&](int result) {
+        int error = SSL_get_error(w.ssl, result);
+        w.wantsWrite = error == SSL_ERROR_WANT_WRITE;
+        return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? Step::Waits : Step::Failed;
+    };
+    Step step = Step::Waits;
+    if (!w.handshaken) {
+        int result = SSL_do_handshake(w.ssl);
+        if (result == 1)
+            w.handshaken = true;
+        else
+            step = wants(result);
+    }
+    while (w.handshaken && step == Step::Waits) {
+        char buffer[16384];
+        int n = SSL_read(w.ssl, buffer, sizeof buffer);
+        if (n <= 0) {
+            step = wants(n);
+            break;
+        }
+        w.received.append(buffer, static_cast<size_t>(n));
+        if (RequestArrived(w.received)) step = Step::Ready;
+    }
+    // Pace: the bytes that came since the first one, against the time they took (a second's grace).
+    uint64_t bytes = BIO_number_read(SSL_get_rbio(w.ssl));
+    if (bytes > 0 && !w.sentBytes) {
+        // From its first bytes on, a connection counts against its address (silent ones cost no more
+        // than a waiting place, and are the first to give theirs up).
+        if (!CountAddress(w.address)) return Step::Failed;
+        w.sentBytes = true;
+        w.accepted = now;
+        w.deadline = now + limits_.requestDeadline;
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(now - w.accepted).count();
+    if (step == Step::Waits && took > 1000 &&
+        bytes * 1000 < static_cast<uint64_t>(limits_.minBytesPerSecond) * static_cast<uint64_t>(took - 1000))
+        return Step::Failed;
+    return step;
+}
+
+bool ConnectionGuard::CountAddress(const std::string& address) {
+    std::unique_lock lock(mutex_);
+    int& count = perAddress_[address];
+    if (count < limits_.perAddress) {
+        ++count;
+        return true;
+    }
+    int64_t refused = ++refusedSinceNote_;
+    lock.unlock();
+    // One line per burst rather than per connection, so a flood cannot flood the log too.
+    if ((refused & (refused - 1)) == 0)
+        note_(fmt::format("refused a connection from {}: it already has {} open ({} refused so far)", address,
+                          limits_.perAddress, refused));
+    return false;
+}
+
+void ConnectionGuard::Drop(Waiting& w) {
+    if (w.ssl) SSL_free(w.ssl);
+    w.ssl = nullptr;
+    ::close(w.fd);
+    if (!w.sentBytes) return;
+    std::lock_guard lock(mutex_);
+    if (--perAddress_[w.address] <= 0) perAddress_.erase(w.address);
+}
+
 void ConnectionGuard::AcceptAll(Clock::time_point now) {
     for (;;) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
-        int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        int fd =
+            ::accept4(listen_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN, or out of descriptors: try again on the next round
         }
+        Waiting w;
+        w.fd = fd;
+        w.address = PeerAddress(peer);
+        w.accepted = now;
+        w.deadline = now + limits_.firstByteDeadline;
         if (static_cast<int>(waiting_.size()) >= limits_.waiting) {
-            // The newest connection is the likeliest to be a real client still waiting for an answer.
-            ::close(waiting_.front().fd);
-            waiting_.erase(waiting_.begin());
+            // Room is made by a connection that has sent nothing yet, the oldest first; one that has sent
+            // bytes is further along than the newcomer, which goes instead when there is no such one.
+            auto silent =
+                std::find_if(waiting_.begin(), waiting_.end(), [](const Waiting& x) { return !x.sentBytes; });
+            if (silent == waiting_.end()) {
+                Drop(w);
+                continue;
+            }
+            Drop(*silent);
+            waiting_.erase(silent);
         }
-        waiting_.push_back({fd, PeerAddress(peer), now + limits_.firstByteDeadline});
+        waiting_.push_back(std::move(w));
     }
 }
 
 void ConnectionGuard::Admit(Waiting w) {
-    if (limits_.proxyProtocol) {
-        std::optional<std::string> client = TakeProxyHeader(w.fd, w.address);
-        if (!client) {
-            ::close(w.fd);
-            note_(
-                fmt::format("closed a connection from {} that did not start with a PROXY header", w.address));
-            return;
-        }
-        w.address = std::move(*client);
-    }
-    std::unique_lock lock(mutex_);
-    int& count = perAddress_[w.address];
-    int watch = count < limits_.perAddress ? ::dup(w.fd) : -1;
-    if (watch < 0) {
-        if (count == 0) perAddress_.erase(w.address);
-        ++refusedSinceNote_;
-        int64_t refused = refusedSinceNote_;
-        lock.unlock();
-        ::close(w.fd);
-        // One line per burst rather than per connection, so a flood cannot flood the log too.
-        if ((refused & (refused - 1)) == 0)
-            note_(fmt::format("refused a connection from {}: it already has {} open ({} refused so far)",
-                              w.address, limits_.perAddress, refused));
-        return;
-    }
-    ++count;
+    SetBlocking(w.fd, true);
     SetIoTimeouts(w.fd, limits_.ioTimeout);
     SendAtOnce(w.fd);
+    std::unique_lock lock(mutex_);
     auto live = std::make_shared<Live>();
     live->fd = w.fd;
-    live->watch = watch;
+    live->ssl = w.ssl;
+    live->received = std::move(w.received);
+    live->watch = ::dup(w.fd);
     live->address = std::move(w.address);
     live->deadlineMs = ToMs(Clock::now() + limits_.requestDeadline);
     live_.push_back(live);
@@ -256,10 +367,11 @@ void ConnectionGuard::Work() {
             closed = closed_;
         }
         if (closed) {
+            SSL_free(live->ssl);
             ::close(live->fd);
         } else {
             tCurrent = live.get();
-            serve_(live->fd);
+            serve_(live->fd, live->ssl, std::move(live->received));
             tCurrent = nullptr;
             if (live->answeredAndEnding) DropUnreadInput(live->watch);
         }

@@ -1,11 +1,16 @@
 #pragma once
 // Accepts the server's connections and decides which of them get a worker, so that slow or idle clients
 // cannot take every worker:
-// - an accepted connection waits here, without a worker, until its first bytes arrive; one that stays
-//   silent past its deadline is closed, and when too many wait the oldest goes first;
-// - one client address is served on a bounded number of connections at once; more are closed;
-// - a connection being served has a deadline for its TLS handshake and whole request (and again for each
-//   later request on it); past it the connection is cut, however slowly it keeps sending.
+// - an accepted connection waits here, without a worker, through its TLS handshake (run here, without
+//   blocking) until the head of its first request (and a short body) has arrived: a worker only ever
+//   waits for a client that has already sent a request;
+// - a waiting connection must keep up a least pace (bytes a second) and meet its deadlines; one that stays
+//   silent past its first-byte deadline is closed; when too many wait, a silent one makes room, never one
+//   that has sent bytes;
+// - one client address has a bounded number of connections at once that have sent bytes, waiting or
+//   served; more are closed;
+// - a connection being served has a deadline for each request (counted again after each answer); past it
+//   the connection is cut, however slowly it keeps sending.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace gmserver {
 
 struct ConnectionLimits {
@@ -26,8 +34,10 @@ struct ConnectionLimits {
     int workers = 64;
     /// Connections of one client address served at once.
     int perAddress = 16;
-    /// Accepted connections that have not sent anything yet.
-    int waiting = 512;
+    /// Accepted connections not yet given to a worker (in their handshake, or sending their first request).
+    int waiting = 2048;
+    /// The least pace of a connection in its handshake and first request, after its first second.
+    int minBytesPerSecond = 256;
     /// How long a new connection may stay silent.
     std::chrono::milliseconds firstByteDeadline{5000};
     /// How long the handshake and a whole request may take (counted again after each answer).
@@ -41,8 +51,11 @@ struct ConnectionLimits {
 
 class ConnectionGuard {
 public:
-    /// `serve` handles one connection on a worker thread and closes its socket. `note` hears refusals.
-    ConnectionGuard(int listenSocket, ConnectionLimits limits, std::function<void(int)> serve,
+    /// `serve` handles one connection on a worker thread: the socket, its TLS session (handshake done) and
+    /// what was already read of its first request; it frees the session and closes the socket. `note`
+    /// hears refusals.
+    using Serve = std::function<void(int fd, SSL* ssl, std::string received)>;
+    ConnectionGuard(int listenSocket, SSL_CTX* tls, ConnectionLimits limits, Serve serve,
                     std::function<void(std::string_view)> note);
     ~ConnectionGuard();
     ConnectionGuard(const ConnectionGuard&) = delete;
@@ -66,18 +79,31 @@ private:
     struct Waiting {
         int fd;
         std::string address;
+        std::chrono::steady_clock::time_point accepted;
         std::chrono::steady_clock::time_point deadline;
+        SSL* ssl = nullptr;
+        bool handshaken = false;
+        bool wantsWrite = false;
+        bool sentBytes = false;
+        bool proxied = false;  // its PROXY header taken, when the balancer sends one
+        std::string received;  // of the first request, decrypted
     };
+    enum class Step { Waits, Ready, Failed };
 
     void AcceptLoop();
     void AcceptAll(std::chrono::steady_clock::time_point now);
+    Step Advance(Waiting& w, std::chrono::steady_clock::time_point now);
+    void Drop(Waiting& w);
+    /// Counts one more connection of the address, or notes the refusal when it has its share.
+    bool CountAddress(const std::string& address);
     void Admit(Waiting waiting);
     void CutOverdue(std::chrono::steady_clock::time_point now);
     void Work();
 
     int listen_;
+    SSL_CTX* tls_;
     ConnectionLimits limits_;
-    std::function<void(int)> serve_;
+    Serve serve_;
     std::function<void(std::string_view)> note_;
     int wake_[2] = {-1, -1};
     std::thread acceptor_;

@@ -111,7 +111,7 @@ GameConfig ApplyGameConfigFile(std::string_view text, GameConfig base) {
                 throw GameConfigError("abTest must be null or an object with id and groups");
             }
             base.abTest = AbTest{IntegerField(value["id"], "abTest.id", 1, INT32_MAX),
-                                 IntegerField(value["groups"], "abTest.groups", 1, 1000)};
+                                 IntegerField(value["groups"], "abTest.groups", 1, kMaxAbTestGroups)};
         } else {
             throw GameConfigError(fmt::format("unknown field {}", key));
         }

@@ -15,6 +15,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+inline constexpr int64_t kMaxAbTestGroups = 1000;
+
 struct AbTest {
     int64_t id = 0;
     /// Cells are numbered 1..groups; 0 is "no cell" on the client.

@@ -103,6 +103,11 @@ void GmServer::Start() {
     http_ = std::make_unique<HttpsListener>(tls.serverCert.c_str(), tls.serverKey.c_str());
     if (!http_->is_valid()) throw std::runtime_error("the TLS server could not load its certificate and key");
     InstallRoutes();
+    http_->SetHeadRefusal(
+        TrackerApi::Error(431, kMalformedRequest,
+                          fmt::format("the request head is past {} bytes or {} lines",
+                                      HttpsListener::kMaxHeadBytes, HttpsListener::kMaxHeadLines))
+            .body.dump());
 
     port_ = options_.port == 0 ? http_->bind_to_any_port(kHost)
                                : (http_->bind_to_port(kHost, options_.port) ? options_.port : -1);
@@ -169,6 +174,8 @@ void GmServer::RestoreOwnerOnlyModes() {
         struct stat info {};
         // lstat: a symbolic link in the folder is left as it is rather than followed to somebody's file.
         if (::lstat(secret.path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+        // A file's mode on a folder (or a device) would lock its owner out; opening it reports it instead.
+        if (secret.mode == 0600 && !S_ISREG(info.st_mode)) continue;
         mode_t now = info.st_mode & 07777;
         if ((now & 077) == 0) continue;
         if (::chmod(secret.path.c_str(), secret.mode) != 0)
@@ -199,6 +206,14 @@ void GmServer::InstallRoutes() {
     // bodies of other methods and paths without a limit when they are chunked).
     http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         static const std::regex kTracker(R"(/tracker/[A-Za-z]+)");
+        // The library would inflate a compressed body whole before any limit sees it, and no client of
+        // ours compresses what it sends.
+        if (std::string encoding = req.get_header_value("Content-Encoding");
+            !encoding.empty() && encoding != "identity") {
+            ConnectionGuard::CloseAfterAnswer();
+            Send(res, TrackerApi::Error(415, kMalformedRequest, "the body must not be compressed"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.method == "POST" && std::regex_match(req.path, kTracker))
             return httplib::Server::HandlerResponse::Unhandled;
         if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))

@@ -1,8 +1,11 @@
 #include "server/gm_store.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstring>
 
+#include "engine/core/json_depth.h"
 #include "server/store/migrations.h"
 
 namespace gmserver {
@@ -74,11 +77,25 @@ std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
     std::string hash = select.ColumnBlob(0);
     if (hash.size() != game.secretHash.size()) throw StoreError("a game's secret hash is damaged");
     std::memcpy(game.secretHash.data(), hash.data(), hash.size());
-    game.config.gameSettings = nlohmann::json::parse(select.ColumnText(1));
+    // What the store holds was written by this server, or by whoever edits the file: checked as input.
+    auto damaged = [&](std::string_view what) {
+        return StoreError(fmt::format("{}: game {} {}", db_.Name(), gameId, what));
+    };
+    std::string settings = select.ColumnText(1);
+    if (engine::JsonNestingDepth(settings) > engine::kMaxJsonDepth)
+        throw damaged(fmt::format("has game_settings nested deeper than {} levels", engine::kMaxJsonDepth));
+    game.config.gameSettings = nlohmann::json::parse(settings, nullptr, false);
+    if (game.config.gameSettings.is_discarded()) throw damaged("has game_settings that are not JSON");
     game.config.remoteSettings = select.ColumnText(2);
     if (!select.ColumnIsNull(3)) game.config.qualitySetting = select.ColumnInt(3);
     game.config.minClientVersion = select.ColumnDouble(4);
-    if (!select.ColumnIsNull(5)) game.config.abTest = AbTest{select.ColumnInt(5), select.ColumnInt(6)};
+    if (!select.ColumnIsNull(5)) {
+        // A cell is picked by dividing by the group count.
+        if (select.ColumnIsNull(6) || select.ColumnInt(6) < 1 || select.ColumnInt(6) > kMaxAbTestGroups)
+            throw damaged(
+                fmt::format("has an A/B test whose ab_test_groups is not from 1 to {}", kMaxAbTestGroups));
+        game.config.abTest = AbTest{select.ColumnInt(5), select.ColumnInt(6)};
+    }
     return game;
 }
 

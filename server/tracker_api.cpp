@@ -35,11 +35,17 @@ const json& Member(const json& object, const char* key, std::string_view field) 
     return object[key];
 }
 
-int64_t IntegerMember(const json& object, const char* key, std::string_view field, int64_t min) {
+// What one report may add to a total: far past any real play, and small enough that the totals of every
+// report a store can hold stay exact in 64 bits.
+constexpr int64_t kMaxCount = 1'000'000;
+constexpr int64_t kMaxSeconds = 366LL * 24 * 3600;
+
+int64_t IntegerMember(const json& object, const char* key, std::string_view field, int64_t min, int64_t max) {
     const json& value = Member(object, key, field);
-    if (!value.is_number_integer() || value.get<int64_t>() < min) {
+    if (!value.is_number_integer() || (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(max)) ||
+        value.get<int64_t>() < min || value.get<int64_t>() > max) {
         RequestFields::Fail(
-            field, fmt::format("has an entry whose {} is not a whole number of {} or more", key, min));
+            field, fmt::format("has an entry whose {} is not a whole number from {} to {}", key, min, max));
     }
     return value.get<int64_t>();
 }
@@ -159,9 +165,9 @@ TrackerAnswer TrackerApi::UpdatePlayerProgress(const GameRecord& game, const Req
         if (!item.is_object()) RequestFields::Fail("progress", "holds an entry that is not an object");
         ProgressRecord record;
         record.stepName = StringMember(item, "stepName", "progress", kMaxKey);
-        record.stepCount = IntegerMember(item, "stepCount", "progress", 1);
-        record.stepDuration = IntegerMember(item, "stepDuration", "progress", 0);
-        record.status = IntegerMember(item, "status", "progress", 0);
+        record.stepCount = IntegerMember(item, "stepCount", "progress", 1, kMaxCount);
+        record.stepDuration = IntegerMember(item, "stepDuration", "progress", 0, kMaxSeconds);
+        record.status = IntegerMember(item, "status", "progress", 0, 1);
         if (record.stepName.empty() || record.status > 1) {
             RequestFields::Fail("progress",
                                 "holds an entry without a step name or with a status other than 0 or 1");
@@ -210,8 +216,9 @@ TrackerAnswer TrackerApi::UpdatePlayerAdvertiserId(const GameRecord& game, const
 
 TrackerAnswer TrackerApi::UpdateSession(const GameRecord& game, const RequestFields& fields) {
     int64_t playerId = Player(game, fields);
-    SessionCounters counters{fields.Integer("duration", 0), fields.Integer("rewardedWatched", 0),
-                             fields.Integer("interstitialWatched", 0), fields.Integer("bannerWatched", 0)};
+    SessionCounters counters{
+        fields.Integer("duration", 0, kMaxSeconds), fields.Integer("rewardedWatched", 0, kMaxCount),
+        fields.Integer("interstitialWatched", 0, kMaxCount), fields.Integer("bannerWatched", 0, kMaxCount)};
     store_.AddLegacySession(playerId, counters);
     return {200, Ok()};
 }
@@ -231,7 +238,7 @@ TrackerAnswer TrackerApi::UpdateSessionData(const GameRecord& game, const Reques
             SessionEntry entry;
             entry.key = StringMember(item, "k", "sessionData", kMaxKey);
             if (entry.key.empty()) RequestFields::Fail("sessionData", "holds an entry with an empty key");
-            entry.duration = IntegerMember(item, "d", "sessionData", 0);
+            entry.duration = IntegerMember(item, "d", "sessionData", 0, kMaxSeconds);
             entry.impressionData = item.contains("i") ? StringMember(item, "i", "sessionData", SIZE_MAX) : "";
             entries.push_back(std::move(entry));
         }

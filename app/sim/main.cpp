@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -72,13 +73,23 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 2'000'000'000))
         ->capture_default_str();
     cli.add_option("--timeout", plan.timeoutSeconds, "Wall-clock seconds before a run is killed")
-        ->check(CLI::Range(1.0, 1e7))
+        // A range lets NaN through: every comparison with it is false.
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                double v = std::strtod(text.c_str(), nullptr);
+                return v >= 1.0 && v <= 1e7 ? std::string()
+                                            : "expected seconds from 1 to 1e7, not '" + text + "'";
+            },
+            "[1 - 1e7]"))
         ->capture_default_str();
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << cli.help();
         return 0;
+    } catch (const CLI::ValidationError& e) {
+        std::cerr << "bumpa-sim: " << e.what() << "\n";
+        return 2;
     } catch (const CLI::ParseError& e) {
         std::cerr << "bumpa-sim: " << e.what() << "\nRun with --help to see the options.\n";
         return 2;

@@ -73,6 +73,8 @@ bool WebRequest::Configure() {
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (connectTimeout > 0) set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout) * 1000L);
     if (timeout > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout) * 1000L);
+    // An announced length past the cap is refused before any of the body comes.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxAnswerBytes));
     if (method_ == WebMethod::Post) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
@@ -87,8 +89,14 @@ bool WebRequest::Configure() {
 }
 
 size_t WebRequest::OnData(char* data, size_t size, size_t count, void* self) {
-    static_cast<WebRequest*>(self)->text_.append(data, size * count);
-    return size * count;
+    auto* request = static_cast<WebRequest*>(self);
+    size_t n = size * count;
+    if (n > request->maxAnswerBytes - request->text_.size()) {
+        request->answerTooLong_ = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    request->text_.append(data, n);
+    return n;
 }
 
 void WebRequest::Finish(int result) {
@@ -97,6 +105,11 @@ void WebRequest::Finish(int result) {
     if (status_ < 200) status_ = 0;
     if (result != CURLE_OK)
         error_ = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(result));
+    if (answerTooLong_ || result == CURLE_FILESIZE_EXCEEDED) {
+        error_ = fmt::format("The answer is longer than the {} bytes this request takes", maxAnswerBytes);
+        text_.clear();
+        text_.shrink_to_fit();
+    }
     WebRequests::Stop(*this);
     inMulti_ = false;
     Release();

@@ -44,6 +44,10 @@ public:
     bool useHttpContinue = true;
     /// Send the body with "Transfer-Encoding: chunked" instead of a Content-Length.
     bool chunkedTransfer = false;
+    /// The longest answer body taken; a longer one ends the request with an error saying so (a server
+    /// that streams without end must not take the game's memory).
+    size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
+    static constexpr size_t kDefaultMaxAnswerBytes = 4u << 20;
 
     /// Starts the transfer. A request is sent once; sending again is a programming mistake.
     void Send();
@@ -86,6 +90,7 @@ private:
     bool sent_ = false;
     bool done_ = false;
     bool inMulti_ = false;
+    bool answerTooLong_ = false;
     long status_ = 0;
     std::string error_;
     std::string text_;

@@ -46,20 +46,16 @@ PreferenceStore::PreferenceStore(std::filesystem::path path, std::chrono::millis
     : path_(std::move(path)), checkpointDelay_(checkpointDelay) {
     if (OpenFile()) return;
     if (db_ == nullptr) return;  // could not open at all; already logged
-    int rc = sqlite3_errcode(db_);
-    if (!IsDamage(rc)) {
+    std::string reason = damage_;
+    if (reason.empty() && IsDamage(sqlite3_errcode(db_))) reason = sqlite3_errmsg(db_);
+    if (reason.empty()) {
         LogSqliteError("could not be opened; preferences are kept in memory only");
         CloseFile();
+        entries_.clear();
         return;
     }
-    std::string reason = sqlite3_errmsg(db_);
-    CloseFile();
-    MoveDamagedFileAside(reason);
-    entries_.clear();
-    if (!OpenFile()) {
-        if (db_) LogSqliteError("could not be created; preferences are kept in memory only");
-        CloseFile();
-    }
+    if (Heal(reason) && HasUnsavedChanges() && !Write())
+        LogWriteError("could not take the values kept from the damaged file; they stay pending");
 }
 
 PreferenceStore::~PreferenceStore() {
@@ -85,6 +81,10 @@ void PreferenceStore::StopCheckpoints() {
     }
     checkpointWake_.notify_one();
     checkpointer_.join();
+    // The next save starts a new thread (after a heal, on the new file).
+    std::lock_guard lock(checkpointMutex_);
+    checkpointStop_ = false;
+    checkpointDue_ = false;
 }
 
 int PreferenceStore::CheckpointsDone() const {
@@ -99,6 +99,10 @@ void PreferenceStore::CheckpointLoop() {
         return;  // the frame thread's connection still works; its close checkpoints
     }
     sqlite3_busy_timeout(db, 1000);
+    // A connection learns that the file runs in WAL mode only when it first reads it; until then a
+    // checkpoint on it is a silent no-op that reports success.
+    bool inWal = false;
+    int logFrames = 0;
     std::unique_lock lock(checkpointMutex_);
     while (!checkpointStop_) {
         checkpointWake_.wait(lock, [this] { return checkpointDue_ || checkpointStop_; });
@@ -107,17 +111,27 @@ void PreferenceStore::CheckpointLoop() {
         checkpointWake_.wait_for(lock, checkpointDelay_, [this] { return checkpointStop_; });
         checkpointDue_ = false;
         lock.unlock();
+        if (!inWal)
+            inWal = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK;
         // Passive: never waits for the frame thread's writes; what a write adds meanwhile waits for the
-        // next round. The checkpoint syncs the log, then the database.
-        int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // next round. Saves that keep coming while a checkpoint runs can keep the log from ever starting
+        // over, so once it is long the checkpoint holds the next save until the log can restart. The
+        // checkpoint syncs the log, then the database.
+        int mode = logFrames > kRestartLogFrames ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+        int backfilled = 0;
+        int rc = inWal ? sqlite3_wal_checkpoint_v2(db, "main", mode, &logFrames, &backfilled) : SQLITE_ERROR;
         lock.lock();
-        if (rc == SQLITE_OK) ++checkpointsDone_;
+        if (rc == SQLITE_OK && backfilled == logFrames) ++checkpointsDone_;
+        // Saves that landed during the round have to reach the disk too, even if none follows them.
+        if (rc == SQLITE_OK && backfilled != logFrames) checkpointDue_ = true;
     }
     lock.unlock();
     sqlite3_close_v2(db);
 }
 
 bool PreferenceStore::OpenFile() {
+    damage_.clear();
     std::error_code ec;
     if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -140,17 +154,22 @@ bool PreferenceStore::OpenFile() {
         Log::Warning(fmt::format("Preferences file {} runs in {} mode, not WAL", path_.string(), mode));
 
     // Commits do not wait for the disk; checkpoints (off the frame thread) do. See the header.
-    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA wal_autocheckpoint=0")) return false;
+    // A log that started over keeps its length on disk; the limit gives the space back.
+    if (!Exec("PRAGMA synchronous=NORMAL") || !Exec("PRAGMA wal_autocheckpoint=0") ||
+        !Exec("PRAGMA journal_size_limit=1048576"))
+        return false;
 
-    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK) return false;
+    // The full check, not the quick one: an index that disagrees with its table passes the quick check
+    // and then fails every save. The file holds a few hundred rows, so the check costs well under a frame.
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check(1)", -1, &stmt, nullptr) != SQLITE_OK) return false;
     rc = sqlite3_step(stmt);
     std::string check = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : "";
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW) return false;
     if (check != "ok") {
-        CloseFile();
-        MoveDamagedFileAside("integrity check: " + check);
-        return OpenFile();
+        damage_ = "integrity check: " + check;
+        Load();  // what can still be read goes into the healed store
+        return false;
     }
 
     if (!Exec(
@@ -243,7 +262,34 @@ void PreferenceStore::CloseFile() {
     db_ = nullptr;
 }
 
-void PreferenceStore::MoveDamagedFileAside(std::string_view reason) {
+bool PreferenceStore::Heal(std::string_view reason) {
+    StopCheckpoints();
+    CloseFile();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.deleted) {
+            it = entries_.erase(it);
+            continue;
+        }
+        it->second.dirty = false;
+        ++it;
+    }
+    dirty_.clear();
+    clearAll_ = false;  // the new file starts empty anyway
+    MoveDamagedFileAside(reason, entries_.size());
+    if (!OpenFile()) {
+        if (db_) LogSqliteError("could not be created; preferences are kept in memory only");
+        CloseFile();
+        return false;
+    }
+    for (auto& node : entries_) {
+        if (node.second.dirty) continue;
+        node.second.dirty = true;
+        dirty_.push_back(&node);
+    }
+    return true;
+}
+
+void PreferenceStore::MoveDamagedFileAside(std::string_view reason, size_t kept) {
     std::string base = path_.string() + ".corrupt-" + Timestamp();
     std::string aside = base;
     std::error_code ec;
@@ -255,9 +301,10 @@ void PreferenceStore::MoveDamagedFileAside(std::string_view reason) {
                         path_.string(), reason, ec.message()));
         std::filesystem::remove(path_, ec);
     } else {
-        Log::Error(
-            fmt::format("Preferences file {} is damaged ({}); moved it to {} and started an empty store",
-                        path_.string(), reason, aside));
+        Log::Error(fmt::format(
+            "Preferences file {} is damaged ({}); moved it to {} and started a new store with the {} "
+            "value(s) that could still be read",
+            path_.string(), reason, aside, kept));
     }
     // The write-ahead log belongs to the damaged file: keep it with the copy, never replay it into the new
     // one.
@@ -267,6 +314,11 @@ void PreferenceStore::MoveDamagedFileAside(std::string_view reason) {
         if (ec) std::filesystem::remove(wal, ec);
     }
     std::filesystem::remove(path_.string() + "-shm", ec);
+}
+
+void PreferenceStore::LogWriteError(std::string_view what) const {
+    Log::Error(fmt::format("Preferences file {} {}: {} (SQLite code {})", path_.string(), what,
+                           db_ ? writeMessage_ : "no connection", db_ ? writeError_ : 0));
 }
 
 void PreferenceStore::LogSqliteError(std::string_view what) const {
@@ -369,7 +421,14 @@ void PreferenceStore::DeleteAll() {
 bool PreferenceStore::Save() {
     if (!HasUnsavedChanges()) return true;
     if (db_ == nullptr) return false;  // in memory only: the open already said so
+    if (Write()) return true;
+    // Damage the open could not see (or that came later): keep what the store holds in a new file.
+    if (IsDamage(writeError_) && Heal(writeMessage_) && Write()) return true;
+    LogWriteError("could not be saved; the changes stay pending");
+    return false;
+}
 
+bool PreferenceStore::Write() {
     int rc = Run(begin_);
     if (rc == SQLITE_OK && clearAll_) rc = Run(deleteAll_);
     for (size_t i = 0; rc == SQLITE_OK && i < dirty_.size(); ++i) {
@@ -396,7 +455,9 @@ bool PreferenceStore::Save() {
     }
     if (rc == SQLITE_OK) rc = Run(commit_);
     if (rc != SQLITE_OK) {
-        LogSqliteError("could not be saved; the changes stay pending");
+        // Taken before the rollback, which would replace them.
+        writeError_ = sqlite3_extended_errcode(db_);
+        writeMessage_ = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) Run(rollback_);
         return false;
     }

@@ -29,8 +29,9 @@ enum class PrefType : int { Int = 1, Float = 2, String = 3, Int64 = 4 };
 
 class PreferenceStore {
 public:
-    /// Opens (or creates) the file. A damaged file is logged, moved aside and replaced by an empty
-    /// store; when the file cannot be opened at all the store still works, in memory only.
+    /// Opens (or creates) the file. A damaged file is logged, moved aside and replaced by a new one that
+    /// holds the values that could still be read; when the file cannot be opened at all the store still
+    /// works, in memory only.
     explicit PreferenceStore(std::filesystem::path path,
                              std::chrono::milliseconds checkpointDelay = std::chrono::milliseconds(1000));
     /// Saves what is unsaved and checkpoints it to the disk.
@@ -64,11 +65,13 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    /// Writes every change since the last save in one transaction. False (and an error in the log) when
-    /// the write failed; the changes then stay pending for the next save.
+    /// Writes every change since the last save in one transaction. A write that finds the file damaged
+    /// heals it (as the open does) and writes again. False (and an error in the log) when the write
+    /// failed; the changes then stay pending for the next save.
     bool Save();
     bool HasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
-    /// Checkpoints the checkpoint thread has finished; for tests.
+    /// Checkpoints the checkpoint thread has finished, each one having copied the whole log into the
+    /// database; for tests.
     int CheckpointsDone() const;
 
 private:
@@ -92,13 +95,21 @@ private:
     bool OpenFile();
     bool Load();
     void CloseFile();
-    void MoveDamagedFileAside(std::string_view reason);
+    /// Moves the damaged file aside and opens a new one holding every value still in memory (those read
+    /// from the damaged file and those not yet saved), to be written by the next Write().
+    bool Heal(std::string_view reason);
+    void MoveDamagedFileAside(std::string_view reason, size_t kept);
+    bool Write();
+    void LogWriteError(std::string_view what) const;
     bool Prepare();
     bool Exec(const char* sql);
     void LogSqliteError(std::string_view what) const;
     void RequestCheckpoint();
     void StopCheckpoints();
     void CheckpointLoop();
+
+    // About 4 MB of log in 4 KB pages.
+    static constexpr int kRestartLogFrames = 1000;
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
@@ -114,6 +125,9 @@ private:
     // valid until the entry is erased (only Save and DeleteAll erase, and both clear this list).
     std::vector<Map::value_type*> dirty_;
     bool clearAll_ = false;
+    std::string damage_;  // why the last OpenFile found the file damaged, when it did
+    int writeError_ = 0;
+    std::string writeMessage_;
 
     // The checkpoint thread: started by the first save, woken by every save.
     std::chrono::milliseconds checkpointDelay_;

@@ -7,6 +7,8 @@
 //
 // and the same list serves cloning (Instantiate copies every configured field) and the resources
 // (a level or template file sets them by name). Reading reports what is wrong with the field's name.
+#include <fmt/format.h>
+
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -68,6 +70,22 @@ public:
         std::string error;
         if (!FieldCodec<T>::Read(*it, value, *this, error))
             errors_.push_back(context_ + " field '" + name + "': " + error);
+        return *this;
+    }
+
+    /// A number that must lie in [min, max]: a count a level file gives, which the game then loops over.
+    template <class T>
+    requires std::is_arithmetic_v<T> Archive& Field(const char* name, T& value, T min, T max) {
+        T read = value;
+        size_t errors = errors_.size();
+        Field(name, read);
+        if (errors_.size() != errors) return *this;
+        if (!(read >= min && read <= max)) {
+            errors_.push_back(context_ + " field '" + name +
+                              "': " + fmt::format("{} is out of range {} to {}", read, min, max));
+            return *this;
+        }
+        value = read;
         return *this;
     }
 

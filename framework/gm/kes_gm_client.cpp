@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "engine/net/web_request.h"
 #include "framework/gm/internet_connection_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_live_tune.h"
@@ -148,7 +149,8 @@ engine::Routine KesGm::InitializeRoutine() {
     KesGmRequest request(
         "/initialize", form,
         {.timeout = P().failedOnce ? RetryRequestTimeoutInSeconds : FirstRequestTimeoutInSeconds,
-         .chunkedTransfer = false});
+         .chunkedTransfer = false,
+         .maxAnswerBytes = engine::WebRequest::kDefaultMaxAnswerBytes});
     co_yield request.SendAndWait();
     Log().Debug("Received initialization response.");
 

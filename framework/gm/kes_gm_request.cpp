@@ -25,6 +25,7 @@ std::shared_ptr<engine::WebRequest> KesGmRequest::Send() {
     _request->chunkedTransfer = _switches.chunkedTransfer;
     _request->useHttpContinue = false;
     _request->timeout = _switches.timeout;
+    _request->maxAnswerBytes = _switches.maxAnswerBytes;
     KesGm::RequestPrepared().Raise(*_request);
     _request->Send();
     return _request;

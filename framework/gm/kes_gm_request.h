@@ -31,6 +31,9 @@ public:
         /// Seconds the whole request may take; 0 is no limit.
         int timeout = 0;
         bool chunkedTransfer = false;
+        /// The longest answer taken: a report's answer is a few fields; /initialize brings the game's
+        /// settings.
+        size_t maxAnswerBytes = 64u << 10;
     };
 
     KesGmRequest(const char* path, const engine::WebForm& form);

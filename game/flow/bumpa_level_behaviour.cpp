@@ -15,9 +15,14 @@ using Controllers::CameraController;
 using Controllers::CameraType;
 using Controllers::InputController;
 
+namespace {
+// Ten times the benchmarks' stress match.
+constexpr int kMaxEnemies = 1000;
+}  // namespace
+
 void BumpaLevelBehaviour::Configure(engine::Archive& a) {
     LevelBehaviour::Configure(a);
-    a.Field("_enemiesCount", _enemiesCount)
+    a.Field("_enemiesCount", _enemiesCount, 0, kMaxEnemies)
         .Field("_music", _music)
         .Field("ItemsParent", ItemsParent)
         .Field("_characterHolder", _characterHolder)

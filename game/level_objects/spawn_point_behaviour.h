@@ -23,6 +23,9 @@ struct SpawnPointTypeModel {
 };
 
 /// One item kind of a level; the running game also writes its timer fields.
+/// The most objects of one kind a level may ask for (the stress level holds 500 in all).
+constexpr int kMaxLevelObjects = 10000;
+
 struct PoolingObjectsCounts {
     float Percent = 0;
     /// The template the pool copies.
@@ -36,12 +39,12 @@ struct PoolingObjectsCounts {
     bool IsConnectable = false;
 
     void Configure(engine::Archive& a) {
-        a.Field("Percent", Percent)
+        a.Field("Percent", Percent, 0.0f, 100.0f)
             .Field("InteractableBehaviour", InteractableBehaviour)
             .Field("RespawnTime", RespawnTime)
             .Field("RespawnLimit", RespawnLimit)
             .Field("Respawnable", Respawnable)
-            .Field("Count", Count)
+            .Field("Count", Count, 0, kMaxLevelObjects)
             .Field("Excess", Excess)
             .Field("ExcessTime", ExcessTime)
             .Field("IsConnectable", IsConnectable);
@@ -66,7 +69,7 @@ public:
     void Configure(engine::Archive& a) override {
         a.Field("PoolingObjects", PoolingObjects)
             .Field("_platformRadius", _platformRadius)
-            .Field("_interactableCount", _interactableCount)
+            .Field("_interactableCount", _interactableCount, 0, kMaxLevelObjects)
             .Field("InteractableSpawnPoints", InteractableSpawnPoints);
     }
 

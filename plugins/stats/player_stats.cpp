@@ -20,6 +20,15 @@ bool IsStructured(const BaseStat& stat) {
     return dynamic_cast<const StringStat*>(&stat) && stat.GetStatType() != typeid(std::string);
 }
 
+// The store's type that holds a stat of this value type.
+engine::PrefType StoredType(const BaseStat& stat) {
+    std::type_index type = stat.GetStatType();
+    if (IsStructured(stat) || type == typeid(std::string)) return engine::PrefType::String;
+    if (type == typeid(float)) return engine::PrefType::Float;
+    if (type == typeid(int64_t) || type == typeid(DateTime)) return engine::PrefType::Int64;
+    return engine::PrefType::Int;
+}
+
 std::string CultureName() {
     const char* name = std::setlocale(LC_ALL, nullptr);
     return name ? name : "";
@@ -66,6 +75,14 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     const std::shared_ptr<BaseStat> old = _stats->Shared(statKey);
     const std::type_index type = old->GetStatType();
     const char* step = "PopulateFromPreferences";
+    engine::PrefType stored{};
+    if (Preferences::Store().TryGetType(statKey, stored) && stored != StoredType(*old)) {
+        // Read as the store's getters would (0 or empty) it would differ from a missing value; like a
+        // damaged text, the stat keeps its default and the stored value stays until a new one is saved.
+        engine::Log::Warning("PlayerStats: the stored value of the stat " + statKey +
+                             " has another type than the stat; its default value is used");
+        return;
+    }
     auto loaded = [&](const auto& value, bool lowerKey) {
         Log().Debug(fmt::format(fmt::runtime(lowerKey ? "Value {} with key {} Loaded"
                                                       : "Value {} with Key {} Loaded"),

@@ -35,6 +35,13 @@ Database::Database(const std::string& location) : location_(location) {
     idle_.push_back(connections_.back().get());
 }
 
+std::string Database::Name() const {
+    size_t scheme = location_.find("://");
+    size_t at = location_.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return location_;
+    return location_.substr(0, scheme + 3) + location_.substr(at + 1);
+}
+
 Database::Database(std::unique_ptr<Connection> connection) {
     connections_.push_back(std::move(connection));
     idle_.push_back(connections_.back().get());

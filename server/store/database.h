@@ -119,6 +119,8 @@ public:
     Statement Prepare(std::string_view sql) { return Statement(Current().Prepare(sql)); }
     void Exec(const char* sql) { Current().Exec(sql); }
     int64_t Changes() { return Current().Changes(); }
+    /// Where the store is, for messages: the file, or the URL without its user and password.
+    std::string Name() const;
     /// The connection of this thread's lease (without one, the first connection).
     Connection& Raw() { return Current(); }
 

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace gmserver {
 
@@ -97,9 +101,14 @@ class SqliteConnection : public Connection {
 public:
     explicit SqliteConnection(const std::filesystem::path& path) {
         // SQLite would create the file with the umask's mode; the store holds player data, so create it
-        // first.
+        // first. A folder or a device in the store's place: say so by name rather than how opening it failed.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            throw StoreError(fmt::format("{}: not a regular file", path.string()));
         int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0) throw StoreError(fmt::format("cannot create {}", path.string()));
+        if (fd < 0)
+            throw StoreError(
+                fmt::format("cannot open or create {}: {}", path.string(), std::strerror(errno)));
         ::close(fd);
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
             SQLITE_OK) {
@@ -109,6 +118,24 @@ public:
             throw StoreError(message);
         }
         sqlite3_busy_timeout(db_, 5000);
+        // SQLite reads the file only at the first statement; a file that is no database says so here, by
+        // name, and so does a damaged one, which would otherwise fail requests and reports one by one later.
+        std::string check;
+        int rc = sqlite3_exec(
+            db_, "PRAGMA quick_check(1)",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &check, nullptr);
+        if (rc != SQLITE_OK || check != "ok") {
+            std::string message = rc != SQLITE_OK
+                                      ? fmt::format("{}: {}", path.string(), sqlite3_errmsg(db_))
+                                      : fmt::format("{}: the store is damaged: {}", path.string(), check);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StoreError(message);
+        }
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");

@@ -137,6 +137,7 @@ TEST(AppOptions, OutOfRangeValuesGetAOneLineErrorAndCode2) {
         std::string first = err.substr(0, err.find('\n'));
         EXPECT_NE(first.find(c.message), std::string::npos) << err;
         EXPECT_LT(first.size(), 120u) << first;
+        EXPECT_EQ(err, first + "\n");
     }
     app::AppOptions top;
     EXPECT_EQ(Parse({"--seed", "18446744073709551615", "--frames", "0"}, top), std::nullopt);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 using app::Replay;
 using app::ReplayEvent;
 
@@ -92,6 +94,15 @@ TEST(ReplayFile, BrokenFilesNameTheFileAndLine) {
         std::string error;
         EXPECT_FALSE(app::ParseReplay(text, "r", r, error)) << text;
         EXPECT_EQ(error, expected);
+    }
+    // A level the game would play instead, or a file outside its levels.
+    for (const char* level : {"Moon", "../Levels/Level_Meadow", "/etc/passwd"}) {
+        std::string text =
+            std::regex_replace(h, std::regex("\"level\": \"\""), std::string("\"level\": \"") + level + "\"");
+        Replay r;
+        std::string error;
+        EXPECT_FALSE(app::ParseReplay(text, "r", r, error)) << text;
+        EXPECT_TRUE(error.starts_with(std::string("r:1: \"level\": no level '") + level + "' in ")) << error;
     }
     Replay r;
     std::string error;

@@ -106,6 +106,12 @@ TEST_F(ReplayRun, ARecordedRunReplaysToItsDigestAndAnEventMovedByAFrameDoesNot) 
         << changed.output;
 }
 
+TEST_F(ReplayRun, ARecordingThatCannotBeWrittenFailsTheRun) {
+    Result r = Bumpa("--frames 3 --record /dev/full" + Data("full"));
+    EXPECT_NE(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("bumpa: /dev/full: cannot be written"), std::string::npos) << r.output;
+}
+
 // In the window too the recording steps 1/60 s a frame, so a window replay and a headless one reach its
 // state.
 TEST_F(ReplayRun, AWindowRecordingReplaysInTheWindowAndHeadless) {

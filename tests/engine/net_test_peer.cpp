@@ -98,6 +98,16 @@ TestPeer::TestPeer(const KeyAndCert& serverCert)
         released_.wait_for(lock, std::chrono::seconds(30), [this] { return isReleased_; });
         res.set_content("late", "text/plain");
     });
+    server_->Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(1u << 20, '['), "application/json");
+    });
+    // Without a length and without end, until the client hangs up.
+    server_->Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(16384, '[');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
     // One request per connection: a kept-alive client connection would hold up the server's stop.
     server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");

@@ -41,7 +41,8 @@ struct SeenRequest {
 class TestPeer {
 public:
     /// Serves: POST /echo (200, records the request, answers "ok"), GET /hello (200 "hello"),
-    /// POST /fail (500 "server trouble"), POST /slow (answers only once Release is called).
+    /// POST /fail (500 "server trouble"), POST /slow (answers only once Release is called), GET /big
+    /// (1 MiB with its length), GET /endless (chunks until the client hangs up).
     TestPeer(const KeyAndCert& serverCert);
     ~TestPeer();
 

@@ -141,6 +141,27 @@ TEST_F(WebRequestTest, ServerErrorStatusIsAResponseWithItsBody) {
     EXPECT_EQ(get->Text(), "hello");
 }
 
+TEST_F(WebRequestTest, AnAnswerPastTheCapEndsTheRequestWithAnErrorSayingSo) {
+    TrustTestCa();
+    test::TestPeer peer(*serverCert_);
+    for (const char* path : {"/big", "/endless"}) {
+        SCOPED_TRACE(path);
+        auto request = WebRequest::Get(peer.Url(path));
+        request->maxAnswerBytes = 64u << 10;
+        request->Send();
+        ASSERT_TRUE(PollUntilDone(*request));
+        EXPECT_EQ(request->Error(), "The answer is longer than the 65536 bytes this request takes");
+        EXPECT_FALSE(request->HasResponse());
+        EXPECT_EQ(request->Text(), "");
+    }
+    auto exact = WebRequest::Get(peer.Url("/big"));
+    exact->maxAnswerBytes = 1u << 20;
+    exact->Send();
+    ASSERT_TRUE(PollUntilDone(*exact));
+    EXPECT_EQ(exact->Error(), "");
+    EXPECT_EQ(exact->Text().size(), 1u << 20);
+}
+
 TEST_F(WebRequestTest, TimeoutEndsTheRequestWithAnError) {
     TrustTestCa();
     test::TestPeer peer(*serverCert_);

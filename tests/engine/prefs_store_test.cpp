@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "engine/core/log.h"
@@ -196,6 +198,96 @@ TEST_F(PrefsTest, DamagedFileIsReportedMovedAsideAndReplacedByAnEmptyStore) {
     }
 }
 
+// Runs SQL on the file through a connection of the test's own, as another program would.
+void RunSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+int DamagedCopies(const fs::path& dir) {
+    int n = 0;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("prefs.db.corrupt-") && !name.ends_with("-wal")) ++n;
+    }
+    return n;
+}
+
+// Damage that the quick check lets through: the index entry of one key names a row that is not there.
+void PointIndexEntryAtAMissingRow(const fs::path& file, const std::string& key) {
+    int root = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db, "SELECT rootpage FROM sqlite_master WHERE type = 'index'",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &root, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(root, 0);
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    std::string page(4096, '\0');
+    io.seekg((root - 1) * 4096);
+    io.read(page.data(), 4096);
+    size_t at = page.find(key);
+    ASSERT_NE(at, std::string::npos);
+    // The record header's last serial type is the row id's: 8 is the constant 0, a row that never exists.
+    io.seekp((root - 1) * 4096 + static_cast<std::streamoff>(at) - 1);
+    io.put('\x08');
+}
+
+TEST_F(PrefsTest, DamageTheQuickCheckMissesIsHealedKeepingWhatCanBeRead) {
+    // Found when the store opens, and found by a save when it happens while the store is open.
+    for (bool whileOpen : {false, true}) {
+        SCOPED_TRACE(whileOpen ? "while open" : "at open");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            PreferenceStore store(file_);
+            store.SetInt("PlayerLevel", 5);
+            store.SetInt64("CurrencyAmount", 120);
+            store.SetString("settings", "{}");
+            ASSERT_TRUE(store.Save());
+        }
+        LogCapture log;
+        std::unique_ptr<PreferenceStore> store;
+        if (whileOpen) {
+            store = std::make_unique<PreferenceStore>(file_);
+            // The index now points into the table: the next write finds the file malformed.
+            RunSql(file_,
+                   "PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM "
+                   "sqlite_master WHERE name = 'prefs') WHERE type = 'index'; PRAGMA schema_version=100;");
+        } else {
+            PointIndexEntryAtAMissingRow(file_, "PlayerLevel");
+            store = std::make_unique<PreferenceStore>(file_);
+        }
+        EXPECT_TRUE(store->IsPersistent());
+        EXPECT_EQ(store->GetInt("PlayerLevel"), 5);
+        store->SetInt("PlayerLevel", 6);
+        EXPECT_TRUE(store->Save()) << log.Dump();
+        store.reset();
+        EXPECT_TRUE(log.Contains(LogType::Error, "is damaged")) << log.Dump();
+        EXPECT_EQ(DamagedCopies(dir_), 1);
+
+        LogCapture next;
+        PreferenceStore reopened(file_);
+        EXPECT_EQ(reopened.GetInt("PlayerLevel"), 6);
+        EXPECT_EQ(reopened.GetInt64("CurrencyAmount"), 120);
+        EXPECT_EQ(reopened.GetString("settings"), "{}");
+        EXPECT_FALSE(next.Contains(LogType::Error, "")) << next.Dump();
+        EXPECT_EQ(DamagedCopies(dir_), 1);
+    }
+}
+
 TEST_F(PrefsTest, FileThatCannotBeOpenedLeavesAWorkingStoreInMemory) {
     fs::create_directories(file_);  // a folder where the file should be
     LogCapture log;
@@ -255,14 +347,22 @@ TEST_F(PrefsTest, KilledWriterLeavesEverySaveThatReturned) {
     }
 }
 
-TEST_F(PrefsTest, CheckpointsRunOffTheSavingThreadAndAClosedStoreLeavesNoLog) {
+TEST_F(PrefsTest, CheckpointsCopySavesIntoTheDatabaseWhileOpenAndAClosedStoreLeavesNoLog) {
     {
         PreferenceStore store(file_, std::chrono::milliseconds(0));
         store.SetInt("a", 1);
+        store.SetString("b", std::string(5000, 'b'));  // more than a page
         ASSERT_TRUE(store.Save());
         // The checkpoint thread gets there on its own; nothing here waits for the disk.
-        for (int i = 0; i < 500 && store.CheckpointsDone() == 0; ++i) usleep(2000);
-        EXPECT_GE(store.CheckpointsDone(), 1);
+        for (int i = 0; i < 2500 && store.CheckpointsDone() == 0; ++i) usleep(2000);
+        ASSERT_GE(store.CheckpointsDone(), 1);
+        // The database file alone, without its log, as a power cut would leave it once the log was lost.
+        fs::copy_file(file_, dir_ / "alone.db");
+        {
+            PreferenceStore alone(dir_ / "alone.db");
+            EXPECT_EQ(alone.GetInt("a"), 1);
+            EXPECT_TRUE(alone.GetString("b") == std::string(5000, 'b'));
+        }
         store.SetInt("a", 2);
         ASSERT_TRUE(store.Save());
     }

@@ -42,7 +42,7 @@ public:
 
     static inline std::vector<std::string> awakened;
     void Configure(Archive& a) override {
-        a.Field("count", count)
+        a.Field("count", count, 0, 1000)
             .Field("speed", speed)
             .Field("label", label)
             .Field("names", names)
@@ -149,6 +149,9 @@ TEST_F(ResourcesTest, ErrorsNameTheFileTheObjectAndTheField) {
         {R"({"name": "L", "transform": {"position": [1, 2]}})",
          "Bad.json: object 'L' transform field 'position': expected 3 numbers"},
         {R"({"name": "L", "active": 1})", "Bad.json: object 'L' field 'active': expected true or false"},
+        // A count the game would loop over for seconds at every level start.
+        {R"({"name": "L", "components": [{"type": "Probe", "fields": {"count": 2147483647}}]})",
+         "Bad.json: object 'L' component Probe field 'count': 2147483647 is out of range 0 to 1000"},
     };
     for (auto& c : cases) {
         Write("Levels/Bad", c.text);

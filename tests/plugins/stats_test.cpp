@@ -202,6 +202,26 @@ TEST_F(StatStoreTest, StoredValuesAreLoadedAsTheyAreAndInvalidDatesKeepTheDefaul
         << log.Dump();
 }
 
+TEST_F(StatStoreTest, AStoredValueOfAnotherTypeReadsAsTheDefaultWithOneWarning) {
+    table = StatTable{{"Level", std::make_shared<IntStat>(1, kIntMax, 1)},
+                      {"Ratio", std::make_shared<FloatStat>(-1.0f, 1.0f, 0.5f)},
+                      {"Name", std::make_shared<StringStat>("anon")}};
+    Preferences::SetString("Level", "7");
+    Preferences::SetInt("Ratio", 1);
+    Preferences::SetFloat("Name", 2.0f);
+    PlayerStats::Initialize(table);
+    EXPECT_EQ(PlayerStats::Get<int32_t>("Level"), 1);
+    EXPECT_EQ(PlayerStats::Get<float>("Ratio"), 0.5f);
+    EXPECT_EQ(PlayerStats::Get<std::string>("Name"), "anon");
+    for (const char* key : {"Level", "Ratio", "Name"})
+        EXPECT_TRUE(
+            log.Contains(engine::LogType::Warning, std::string("the stat ") + key + " has another type"))
+            << log.Dump();
+    PlayerStats::Set<int32_t>("Level", 3);
+    PlayerStats::SaveDirtyStats();
+    EXPECT_EQ(OnDisk()->GetInt("Level"), 3);
+}
+
 TEST_F(StatStoreTest, OnlyDirtyStatsAreWritten) {
     PlayerStats::Initialize(table);
     Preferences::SetInt("Coins", 555);  // someone else's write under the key

@@ -2,6 +2,7 @@
 // several loopback source addresses), is bounded in number and closes by itself.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -42,6 +44,7 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     bool Connected() const { return connected_; }
+    int Fd() const { return fd_; }
     /// The first byte of a TLS handshake record; the rest never comes (or comes slowly).
     bool SendByte() { return ::send(fd_, "\x16", 1, MSG_NOSIGNAL) == 1; }
     /// Whether the server ended the connection within `within`.
@@ -60,6 +63,53 @@ public:
 
 private:
     int fd_ = -1;
+    bool connected_ = false;
+};
+
+/// A TLS connection that writes raw bytes, as a client that pipelines or misbehaves would.
+class RawTlsClient {
+public:
+    RawTlsClient(int port, const std::string& caFile) : socket_(port) {
+        ctx_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr);
+        SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, socket_.Fd());
+        connected_ = socket_.Connected() && SSL_connect(ssl_) == 1;
+    }
+    ~RawTlsClient() {
+        SSL_free(ssl_);
+        SSL_CTX_free(ctx_);
+    }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& bytes) {
+        return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) ==
+               static_cast<int>(bytes.size());
+    }
+    /// What arrives until the server closes the connection (5 s at most).
+    std::string Receive() {
+        std::string got;
+        auto until = Clock::now() + 5s;
+        while (Clock::now() < until) {
+            pollfd p{socket_.Fd(), POLLIN, 0};
+            if (SSL_pending(ssl_) == 0 && ::poll(&p, 1, 100) <= 0) continue;
+            char buffer[16384];
+            int n = SSL_read(ssl_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+private:
+    RawClient socket_;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
     bool connected_ = false;
 };
 
@@ -129,6 +179,44 @@ TEST_F(GmServerLimitsTest, DeadlinesAndThePerAddressCapEndStalledConnections) {
     EXPECT_TRUE(idle.ClosedByServer(1000ms)) << "a silent connection is closed after its deadline";
 }
 
+TEST_F(GmServerLimitsTest, PipelinedRequestsAreAnsweredInOrderAndAnOversizedHeadGets431) {
+    StartWith({});
+    auto request = [&](const std::string& device, const std::string& extraHeaders = "") {
+        std::string body = httplib::detail::params_to_query_str(InitializeFields(device));
+        return fmt::format(
+            "POST /tracker/initialize HTTP/1.1\r\nHost: 127.0.0.1\r\n{}Content-Type: "
+            "application/x-www-form-urlencoded\r\nContent-Length: {}\r\n\r\n{}",
+            extraHeaders, body.size(), body);
+    };
+    {
+        RawTlsClient client(server_->Port(), settings_.caFile);
+        ASSERT_TRUE(client.Connected());
+        ASSERT_TRUE(
+            client.Send(request("pipe-1") + request("pipe-2") + request("pipe-3", "Connection: close\r\n")));
+        std::string got = client.Receive();
+        EXPECT_EQ(RawTlsClient::Count(got, "HTTP/1.1 200"), 3u) << got;
+        // Each new device gets the next player id, so the answers' ids show their order.
+        std::vector<int64_t> ids;
+        for (size_t at = got.find("\"playerId\":"); at != std::string::npos;
+             at = got.find("\"playerId\":", at + 1))
+            ids.push_back(std::stoll(got.substr(at + 11)));
+        ASSERT_EQ(ids.size(), 3u) << got;
+        EXPECT_LT(ids[0], ids[1]);
+        EXPECT_LT(ids[1], ids[2]);
+    }
+    std::string manyLines;
+    for (int i = 0; i < 200; ++i) manyLines += "a:b\r\n";
+    for (const std::string& head : {manyLines, "X-Long: " + std::string(20000, 'x') + "\r\n"}) {
+        RawTlsClient client(server_->Port(), settings_.caFile);
+        ASSERT_TRUE(client.Connected());
+        client.Send(request("head", head));
+        std::string got = client.Receive();
+        EXPECT_EQ(got.rfind("HTTP/1.1 431", 0), 0u) << got.substr(0, 200);
+        EXPECT_NE(got.find("\"ServerReturnCode\""), std::string::npos) << got.substr(0, 400);
+    }
+    ExpectAnsweredPromptly(1);
+}
+
 // A body past its path's limit is refused as it streams in, however it is sent.
 TEST_F(GmServerLimitsTest, BodiesPastTheLimitAreRefusedWith413ForEveryTransferEncoding) {
     StartWith({});
@@ -138,6 +226,7 @@ TEST_F(GmServerLimitsTest, BodiesPastTheLimitAreRefusedWith413ForEveryTransferEn
     struct Case {
         const char* name;
         std::function<httplib::Result(httplib::SSLClient&)> send;
+        int status = 413;
     } cases[] = {
         {"with a length", [&](httplib::SSLClient& c) { return c.Post("/tracker/initialize", body, type); }},
         {"chunked",
@@ -153,18 +242,20 @@ TEST_F(GmServerLimitsTest, BodiesPastTheLimitAreRefusedWith413ForEveryTransferEn
                  },
                  type);
          }},
+        // Refused before anything is inflated: the library would inflate it whole first.
         {"gzip, small on the wire",
          [&](httplib::SSLClient& c) {
              c.set_compress(true);
              return c.Post("/tracker/initialize", body + std::string(512 * 1024, 'a'), type);
-         }},
+         },
+         415},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = Client();
         auto result = c.send(*client);
         ASSERT_TRUE(result) << httplib::to_string(result.error());
-        EXPECT_EQ(result->status, 413);
+        EXPECT_EQ(result->status, c.status);
         EXPECT_NE(json::parse(result->body, nullptr, false).value("ServerReturnCode", 0), 0);
     }
     // A body that never ends is cut soon after the limit rather than read to the end.
@@ -294,16 +385,37 @@ TEST_F(GmServerLimitsTest, LoosenedSecretFilesAreMadeOwnerOnlyAgainOnStart) {
     EXPECT_EQ(notes, 5) << "one line per restored file";
 }
 
-TEST_F(GmServerLimitsTest, AGameJsonThatIsNoRegularFileStopsTheStartNamingIt) {
-    std::filesystem::create_directories(dataDir_);
-    std::filesystem::create_symlink("/dev/zero", dataDir_ / "game.json");
-    GmServer server(GmServerOptions{dataDir_, 0, nullptr});
-    try {
-        server.Start();
-        ADD_FAILURE() << "started";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("game.json: not a regular file"), std::string::npos)
-            << error.what();
+TEST_F(GmServerLimitsTest, AFileOfTheDataFolderThatIsNoRegularFileOrNoDatabaseStopsTheStartNamingIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string expected;
+    } cases[] = {
+        {"game.json on a device",
+         [](const std::filesystem::path& d) {
+             std::filesystem::create_symlink("/dev/zero", d / "game.json");
+         },
+         "game.json: not a regular file"},
+        {"a folder for the store",
+         [](const std::filesystem::path& d) { std::filesystem::create_directories(d / "gm.sqlite"); },
+         "gm.sqlite: not a regular file"},
+        {"a store of garbage",
+         [](const std::filesystem::path& d) { std::ofstream(d / "gm.sqlite") << std::string(5000, 'x'); },
+         "gm.sqlite: file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        c.make(dataDir_);
+        GmServer server(GmServerOptions{dataDir_, 0, nullptr});
+        try {
+            server.Start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find((dataDir_ / c.expected).string()), std::string::npos)
+                << error.what();
+        }
     }
 }
 

@@ -144,6 +144,28 @@ TEST_F(GmServerTest, MalformedRequestsAreRefusedWith400) {
         {"session entry with a text duration", "updateSessionData",
          PlayerFields(player, {{"sessionData", R"({"impressionDataList":[{"k":"1_2","d":"5","i":"{}"}]})"}})},
         {"empty key in the list", "updateSessionDataSuccess", With(Common(), "keys", "1_2,,1_3")},
+        // Counts and durations past any real play, which would make the totals overflow.
+        {"step count past the range", "updatePlayerProgress",
+         PlayerFields(player,
+                      {{"progress", R"([{"stepName":"L001","stepCount":9223372036854775807,"stepDuration":5,)"
+                                    R"("status":1}])"}})},
+        {"step count past 64 bits", "updatePlayerProgress",
+         PlayerFields(
+             player, {{"progress", R"([{"stepName":"L001","stepCount":18446744073709551615,"stepDuration":5,)"
+                                   R"("status":1}])"}})},
+        {"step duration past a year", "updatePlayerProgress",
+         PlayerFields(
+             player,
+             {{"progress", R"([{"stepName":"L001","stepCount":1,"stepDuration":31700000,"status":1}])"}})},
+        {"session duration past a year", "updateSession",
+         PlayerFields(player, {{"duration", "9223372036854775807"},
+                               {"rewardedWatched", "0"},
+                               {"interstitialWatched", "0"},
+                               {"bannerWatched", "0"}})},
+        {"session entry past a year", "updateSessionData",
+         PlayerFields(
+             player,
+             {{"sessionData", R"({"impressionDataList":[{"k":"1_2","d":9223372036854775807,"i":"{}"}]})"}})},
     };
     for (const auto& [name, path, fields] : cases) {
         SCOPED_TRACE(name);
@@ -266,6 +288,38 @@ TEST_F(GmServerTest, RestartKeepsTheGameAndItsPlayers) {
     EXPECT_EQ(settings_.caFile, first.caFile);
     EXPECT_EQ(settings_.url, "https://127.0.0.1:" + std::to_string(server_->Port()) + "/tracker");
     EXPECT_EQ(Initialize("device-a"), player);
+}
+
+// Values that only an edit of the file (or damage) puts in the store: the start refuses them by the store's
+// name instead of dividing by zero or recursing without end on the first request.
+TEST_F(GmServerTest, AStoreWithValuesTheServerNeverWritesIsRefusedAtStartNamingIt) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<std::string, std::string> cases[] = {
+        {"UPDATE games SET ab_test_id = 1, ab_test_groups = NULL", "ab_test_groups is not from 1 to 1000"},
+        {"UPDATE games SET ab_test_id = 1, ab_test_groups = 0", "ab_test_groups is not from 1 to 1000"},
+        {"UPDATE games SET game_settings = '" + deep + "'", "game_settings nested deeper than 256 levels"},
+        {"UPDATE games SET game_settings = '{'", "game_settings that are not JSON"},
+        {"PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master"
+         " WHERE name = 'games') WHERE name = 'players'; PRAGMA schema_version = 1000;",
+         "the store is damaged"},
+    };
+    for (const auto& [sql, expected] : cases) {
+        SCOPED_TRACE(expected);
+        std::filesystem::remove_all(dataDir_);
+        StartServer();
+        StopServer();
+        std::filesystem::path store = dataDir_ / "gm.sqlite";
+        Database(store.string()).Exec(sql.c_str());
+        GmServer server(GmServerOptions{dataDir_, 0, nullptr});
+        try {
+            server.Start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            std::string what = error.what();
+            EXPECT_NE(what.find(store.string() + ": "), std::string::npos) << what;
+            EXPECT_NE(what.find(expected), std::string::npos) << what;
+        }
+    }
 }
 
 TEST_F(GmServerTest, LostClientSettingsGetANewSecretAndTheOldOneStopsWorking) {

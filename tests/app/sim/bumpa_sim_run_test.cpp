@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,22 @@ SimRun RunSim(int jobs, const std::filesystem::path& chart) {
     for (const std::string& line : run.outcome.tail)
         if (!line.ends_with(chart.string())) run.table += line + "\n";
     return run;
+}
+
+TEST(BumpaSim, ATimeoutThatIsNotANumberOfSecondsIsRefused) {
+    for (const char* value : {"nan", "0.5", "inf"}) {
+        std::string command = testing_support::BinDir() + "/bumpa-sim --runs 1 --timeout " + value + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << value << ": " << output;
+        EXPECT_NE(output.find(std::string("--timeout: expected seconds from 1 to 1e7, not '") + value + "'"),
+                  std::string::npos)
+            << output;
+    }
 }
 
 TEST(BumpaSim, TheSameSeedGivesTheSameTableTwiceAndWhateverTheJobCount) {
