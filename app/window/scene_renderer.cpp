@@ -87,6 +87,8 @@ void SetMat4(GLint loc, const Matrix4x4& m) {
     glUniformMatrix4fv(loc, 1, GL_FALSE, m.m.data());
 }
 
+}  // namespace
+
 // The model matrix, the normal matrix (the inverse transpose of the model's 3x3: its cofactors, with
 // the determinant's sign; the shader normalises) and the colour, appended to `out`.
 void AppendInstance(std::vector<float>& out, const Matrix4x4& model, engine::Color c) {
@@ -98,8 +100,6 @@ void AppendInstance(std::vector<float>& out, const Matrix4x4& model, engine::Col
     out.insert(out.end(), {n0.x * sign, n0.y * sign, n0.z * sign, n1.x * sign, n1.y * sign, n1.z * sign,
                            n2.x * sign, n2.y * sign, n2.z * sign, c.r, c.g, c.b, c.a});
 }
-
-}  // namespace
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [_, g] : meshes_) {

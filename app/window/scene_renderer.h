@@ -36,6 +36,10 @@ struct SceneDrawContext {
     engine::Color ambient;
 };
 
+/// One instance of the lit shading, appended to `out`: the model matrix (16), the normal matrix (9) and
+/// the colour (4).
+void AppendInstance(std::vector<float>& out, const engine::Matrix4x4& model, engine::Color c);
+
 class SceneRenderer {
 public:
     /// Drawn after the opaque batches and before the shadows, with depth test and depth writes on and

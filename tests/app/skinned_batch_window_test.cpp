@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window_fixture.h"
+#include "engine/animation/animator.h"
 #include "engine/core/random.h"
 #include "engine/core/temp_dir.h"
 #include "engine/prefs/preferences.h"
@@ -73,6 +74,12 @@ protected:
 TEST_F(SkinnedBatchWindowTest, TheStressLevelsBodiesLookAsTheyDidDrawnOneByOne) {
     ASSERT_TRUE(engine::Resources::LoadSceneFile("Scenes/Game"));
     Frames(120);  // the level is up, the fade has lifted, the bodies stand in their idle pose
+    // Every body in a pose of its own, so a body drawn with another's bones shows.
+    auto animators = app->runtime().scene().FindAllActive<engine::Animator>();
+    ASSERT_GT(animators.size(), 50u);
+    const char* poses[] = {"Run", "Flight", "FallDown", "SatOn", "Landing"};
+    for (size_t i = 0; i < animators.size(); ++i) animators[i]->Play(poses[i % 5], float(i % 7) / 7.0f);
+    Frames(1);
     int w = 0, h = 0;
     std::vector<uint8_t> now = HalfSize(Shot(), w, h);
     if (const char* write = std::getenv("BUMPA_WRITE_REFERENCE"); write && *write == '1') {
