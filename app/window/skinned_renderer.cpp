@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kMaxBones = 64;
 
-// One instance per body: its model and normal matrices and colour, and where its rig's bone matrices
-// start in the palette, which holds every rig of the frame (four texels a matrix, one per column).
+// One instance per body: its model and normal matrices and colour, where its rig's bone matrices start in
+// the palette, which holds every rig of the frame (four texels a matrix, one per column), and the weight
+// of the mesh's first blend shape, whose offsets come per vertex.
 const char* kSkinnedVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -28,14 +29,16 @@ layout(location = 3) in vec4 aWeights;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in mat3 iNormalMat;
 layout(location = 11) in vec4 iColor;
-layout(location = 12) in float iPalette;
+layout(location = 12) in vec2 iPaletteShape;
+layout(location = 13) in vec3 aShapeDelta;
+layout(location = 14) in vec3 aShapeNormal;
 uniform mat4 uViewProj;
 uniform samplerBuffer uPalette;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 mat4 Bone(float index) {
-    int at = int(iPalette) + int(index) * 4;
+    int at = int(iPaletteShape.x) + int(index) * 4;
     return mat4(texelFetch(uPalette, at), texelFetch(uPalette, at + 1), texelFetch(uPalette, at + 2),
                 texelFetch(uPalette, at + 3));
 }
@@ -44,9 +47,11 @@ void main() {
                 Bone(aBones.w) * aWeights.w;
     float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
     if (total <= 0.0) skin = mat4(1.0);
-    vec4 w = iModel * (skin * vec4(aPos, 1.0));
+    vec3 pos = aPos + aShapeDelta * iPaletteShape.y;
+    vec3 normal = aNormal + aShapeNormal * iPaletteShape.y;
+    vec4 w = iModel * (skin * vec4(pos, 1.0));
     vWorld = w.xyz;
-    vNormal = iNormalMat * mat3(skin) * aNormal;
+    vNormal = iNormalMat * mat3(skin) * normal;
     vColor = iColor;
     gl_Position = uViewProj * w;
 })";
@@ -93,6 +98,7 @@ SkinnedRenderer::~SkinnedRenderer() {
         glDeleteVertexArrays(1, &g.vao);
         GLuint buffers[] = {g.vertices, g.skin, g.ebo};
         glDeleteBuffers(3, buffers);
+        glDeleteBuffers(GLsizei(g.shapes.size()), g.shapes.data());
     }
     for (auto& [_, b] : blends_) {
         glDeleteVertexArrays(1, &b.vao);
@@ -120,11 +126,13 @@ bool SkinnedRenderer::Init(std::string& error) {
 SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mesh) {
     GpuMesh& g = meshes_[mesh.mesh.Version()];
     g.lastUsed = frame_;
+    meshOf_[mesh.mesh.Version()] = &mesh;
     if (g.vao) return g;  // a built mesh never changes: the library makes a new one instead
     glGenVertexArrays(1, &g.vao);
     GLuint buffers[3];
     glGenBuffers(3, buffers);
     g.vertices = buffers[0], g.skin = buffers[1], g.ebo = buffers[2];
+    g.shapes.assign(mesh.blendShapes.size(), 0);
     const auto& m = mesh.mesh;
     Interleave(m.vertices, m.normals, interleaved_);
     glBindVertexArray(g.vao);
@@ -164,8 +172,9 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
 
 GLuint SkinnedRenderer::BlendedVao(const engine::SkinnedMeshRenderer& r, const engine::SkinnedMesh& mesh,
                                    const GpuMesh& g) {
+    // One shape in use is mixed in on the GPU; only a body with two or more needs vertices of its own.
     const auto& weights = r.BlendShapeWeights();
-    if (std::none_of(weights.begin(), weights.end(), [](float w) { return w != 0; })) return 0;
+    if (std::count_if(weights.begin(), weights.end(), [](float w) { return w != 0; }) < 2) return 0;
     GpuBlend& b = blends_[r.InstanceId()];
     b.lastUsed = frame_;
     if (!b.vao || b.mesh != mesh.mesh.Version()) {
@@ -187,6 +196,22 @@ GLuint SkinnedRenderer::BlendedVao(const engine::SkinnedMeshRenderer& r, const e
         b.version = r.BlendVersion();
     }
     return b.vao;
+}
+
+GLuint SkinnedRenderer::ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh, int index) {
+    GLuint& buffer = g.shapes[size_t(index)];
+    if (buffer) return buffer;
+    const engine::BlendShape& shape = mesh.blendShapes[size_t(index)];
+    size_t n = mesh.mesh.vertices.size();
+    std::vector<Vector3> deltas(n), normals(n);
+    std::copy_n(shape.deltaVertices.begin(), std::min(shape.deltaVertices.size(), n), deltas.begin());
+    std::copy_n(shape.deltaNormals.begin(), std::min(shape.deltaNormals.size(), n), normals.begin());
+    Interleave(deltas, normals, interleaved_);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved_.size() * sizeof(float)), interleaved_.data(),
+                 GL_STATIC_DRAW);
+    return buffer;
 }
 
 int SkinnedRenderer::PaletteOf(engine::Skeleton& skeleton) {
@@ -222,20 +247,27 @@ void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l
         GpuMesh& g = Upload(*mesh);
         engine::Transform& t = skeleton->transform();
         Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
-        // A body with blend shapes mixed in has vertices of its own, so it is a batch of one.
+        // A body with blend shapes mixed in on the CPU has vertices of its own, so it is a batch of one.
         GLuint blended = BlendedVao(*r, *mesh, g);
-        std::vector<float>& out = blended ? blendedData_ : groups_[mesh->mesh.Version()];
+        const auto& weights = r->BlendShapeWeights();
+        int shape = -1;
+        if (!blended)
+            for (size_t k = 0; k < weights.size() && k < mesh->blendShapes.size(); ++k)
+                if (weights[k] != 0) shape = int(k);
+        std::vector<float>& out = blended ? blendedData_ : groups_[{mesh->mesh.Version(), shape}];
         AppendInstance(out, model, r->GetColor());
         out.push_back(float(palette));
-        if (blended) blended_.push_back({blended, g.count, blended_.size(), 1});
+        out.push_back(shape < 0 ? 0.0f : weights[size_t(shape)] / 100.0f);
+        if (blended) blended_.push_back({blended, 0, g.count, blended_.size(), 1});
     }
     batches_.clear();
     instances_.clear();
-    for (auto& [version, group] : groups_) {
+    for (auto& [key, group] : groups_) {
         if (group.empty()) continue;
-        const GpuMesh& g = meshes_[version];
+        GpuMesh& g = meshes_[key.first];
+        GLuint shape = key.second < 0 ? 0 : ShapeBuffer(g, *meshOf_[key.first], key.second);
         batches_.push_back(
-            {g.vao, g.count, instances_.size() / kInstanceFloats, group.size() / kInstanceFloats});
+            {g.vao, shape, g.count, instances_.size() / kInstanceFloats, group.size() / kInstanceFloats});
         instances_.insert(instances_.end(), group.begin(), group.end());
     }
     const size_t firstBlended = instances_.size() / kInstanceFloats;
@@ -279,7 +311,16 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
         for (GLuint col = 0; col < 3; ++col)
             glVertexAttribPointer(8 + col, 3, GL_FLOAT, GL_FALSE, stride, at(16 + col * 3));
         glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(25));
-        glVertexAttribPointer(12, 1, GL_FLOAT, GL_FALSE, stride, at(29));
+        glVertexAttribPointer(12, 2, GL_FLOAT, GL_FALSE, stride, at(29));
+        // Without a shape the offsets read as the attributes' default, 0.
+        for (GLuint a : {13u, 14u})
+            batch.shape ? glEnableVertexAttribArray(a) : glDisableVertexAttribArray(a);
+        if (batch.shape) {
+            glBindBuffer(GL_ARRAY_BUFFER, batch.shape);
+            glVertexAttribPointer(13, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+            glVertexAttribPointer(14, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                                  reinterpret_cast<void*>(3 * sizeof(float)));
+        }
         glDrawElementsInstanced(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT, nullptr,
                                 GLsizei(batch.instances));
         ++drawCalls_;
@@ -305,7 +346,9 @@ void SkinnedRenderer::DropStale() {
             glDeleteVertexArrays(1, &it->second.vao);
             GLuint buffers[] = {it->second.vertices, it->second.skin, it->second.ebo};
             glDeleteBuffers(3, buffers);
-            groups_.erase(it->first);
+            glDeleteBuffers(GLsizei(it->second.shapes.size()), it->second.shapes.data());
+            std::erase_if(groups_, [&](const auto& group) { return group.first.first == it->first; });
+            meshOf_.erase(it->first);
             it = meshes_.erase(it);
         } else {
             ++it;

@@ -1,8 +1,10 @@
 #pragma once
 // Draws the skinned meshes of the scene in batches: every rig's bone matrices go into one palette (a
 // buffer texture) once a frame, the bodies wearing one mesh are one instanced draw (model and normal
-// matrices, colour and palette offset per instance), and the GPU skins every vertex. A body with blend
-// shapes mixed in (into its own vertex buffer, only when its weights change) is a draw of its own.
+// matrices, colour, palette offset and blend-shape weight per instance), and the GPU skins every vertex.
+// Bodies that use one blend shape are batched by mesh and shape and the GPU mixes the shape in; a body
+// that uses two or more has them mixed in on the CPU (into its own vertex buffer, only when its weights
+// change) and is a draw of its own.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -39,12 +41,15 @@ public:
     /// The draws of the last frame.
     int DrawCalls() const { return drawCalls_; }
 
-    /// Per instance: the scene renderer's instance (kInstanceFloats) and the palette offset in texels.
-    static constexpr int kInstanceFloats = SceneRenderer::kInstanceFloats + 1;
+    /// Per instance: the scene renderer's instance (kInstanceFloats), the palette offset in texels and the
+    /// weight (0..1) of the blend shape its batch mixes in.
+    static constexpr int kInstanceFloats = SceneRenderer::kInstanceFloats + 2;
 
 private:
     struct GpuMesh {
         GLuint vao = 0, vertices = 0, skin = 0, ebo = 0;
+        std::vector<GLuint>
+            shapes;  // per blend shape, its offsets interleaved like the vertices (0: not yet)
         GLsizei count = 0;
         int64_t lastUsed = 0;
     };
@@ -56,6 +61,7 @@ private:
     };
     struct Batch {
         GLuint vao = 0;
+        GLuint shape = 0;   // the blend shape's offsets, 0: none
         GLsizei count = 0;  // indices
         size_t first = 0;   // instance index in instances_
         size_t instances = 0;
@@ -64,13 +70,15 @@ private:
         GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, cameraPos = -1, palette = -1;
     };
     GpuMesh& Upload(const engine::SkinnedMesh& mesh);
-    /// The vertex array of a body whose blend shapes are mixed in, refreshed when its weights changed;
-    /// 0 when all its weights are 0 (it wears the shared mesh).
+    /// The vertex array of a body whose blend shapes are mixed in on the CPU, refreshed when its weights
+    /// changed; 0 when fewer than two shapes have weight (it wears the shared mesh).
     GLuint BlendedVao(const engine::SkinnedMeshRenderer& r, const engine::SkinnedMesh& mesh,
                       const GpuMesh& g);
     /// Where the rig's matrices start in this frame's palette (texels), added on its first use in the
     /// frame; -1 when the rig cannot be drawn.
     int PaletteOf(engine::Skeleton& skeleton);
+    /// The offsets of the mesh's blend shape `index`, uploaded on first use.
+    GLuint ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh, int index);
     void DrawBatches(const SceneDrawContext& context);
     void DropStale();
 
@@ -80,7 +88,8 @@ private:
     std::map<uint64_t, GpuMesh> meshes_;   // by the mesh's version, unique over the process
     std::map<uint64_t, GpuBlend> blends_;  // by renderer instance id
     // Kept between frames so that a steady scene allocates nothing.
-    std::unordered_map<uint64_t, std::vector<float>> groups_;  // instances by the mesh's version
+    std::map<std::pair<uint64_t, int>, std::vector<float>> groups_;    // instances by mesh version and shape
+    std::unordered_map<uint64_t, const engine::SkinnedMesh*> meshOf_;  // by version, while it is drawn
     std::vector<Batch> blended_, batches_;
     std::vector<float> blendedData_, instances_, palette_;
     std::unordered_map<uint64_t, int> paletteAt_;  // by the skeleton's instance id
