@@ -305,13 +305,9 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
         glBindVertexArray(batch.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         const size_t base = batch.first * kInstanceFloats * sizeof(float);
-        auto at = [&](size_t floats) { return reinterpret_cast<void*>(base + floats * sizeof(float)); };
-        for (GLuint col = 0; col < 4; ++col)
-            glVertexAttribPointer(4 + col, 4, GL_FLOAT, GL_FALSE, stride, at(col * 4));
-        for (GLuint col = 0; col < 3; ++col)
-            glVertexAttribPointer(8 + col, 3, GL_FLOAT, GL_FALSE, stride, at(16 + col * 3));
-        glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(25));
-        glVertexAttribPointer(12, 2, GL_FLOAT, GL_FALSE, stride, at(29));
+        PointLitInstance(4, base, stride);
+        glVertexAttribPointer(12, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + SceneRenderer::kInstanceFloats * sizeof(float)));
         // Without a shape the offsets read as the attributes' default, 0.
         for (GLuint a : {13u, 14u})
             batch.shape ? glEnableVertexAttribArray(a) : glDisableVertexAttribArray(a);
