@@ -13,6 +13,7 @@ int RunHeadless(const AppOptions& options, const std::function<void(engine::Runt
     using Clock = std::chrono::steady_clock;
     constexpr double kFrame = 1.0 / 60.0;
     engine::Runtime runtime;
+    runtime.drawn = false;
     // Keys only come from a replay here, but they reach the game the way the window's do.
     runtime.FrameBegan.Add([] { engine::Input::BeginFrame(); });
     if (setup) setup(runtime);

@@ -4,6 +4,7 @@
 
 #include "app/app_options.h"
 #include "app/crash_probe.h"
+#include "app/game_scene.h"
 #include "app/gm_settings_loader.h"
 #include "app/headless_loop.h"
 #include "app/match_quota.h"
@@ -16,16 +17,10 @@
 #include "engine/core/random.h"
 #include "engine/platform/application.h"
 #include "engine/prefs/preferences.h"
-#include "engine/resources/resources.h"
-#include "framework/analytics/kes_facebook_controller.h"
-#include "framework/gm/kes_gm_idfa_controller.h"
 #include "framework/utils/kes_log.h"
 #include "game/bot/autoplay_bot.h"
-#include "game/debug/sr_options.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
-#include "game/ui/common_overlays.h"
-#include "game/ui/common_ui_controller.h"
 
 namespace {
 
@@ -39,14 +34,7 @@ app::CrashProbeOptions gCrashProbe;
 
 void BuildGameScene(engine::Runtime& runtime) {
     app::InstallCrashProbe(runtime, gCrashProbe);
-    // Start-up hooks that run before the first scene.
-    KestroGM::KesGmIDFAController::Initialize();
-    KestroFacebook::KesFacebookController::Initialize();
-    Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
-    Game::KestroTemplates::UI::Ad::Scripts::AdUiController::Initialize();
-    SROptions::OnStartup();
-    engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
-    runtime.scene().LoadScene("Game");
+    app::StartGameScene(runtime);
 }
 
 }  // namespace

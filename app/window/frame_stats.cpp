@@ -15,10 +15,15 @@ double FrameStats::Percentile(std::vector<double> s, double p) {
 }
 
 std::string FrameStats::Summary() const {
+    std::vector<int> draws = drawCalls_;
+    std::sort(draws.begin(), draws.end());
+    int p50 = draws.empty() ? 0 : draws[(draws.size() - 1) / 2], most = draws.empty() ? 0 : draws.back();
     return fmt::format(
-        "frames {} | update ms p50 {:.3f} p95 {:.3f} p99 {:.3f} | render ms p50 {:.3f} p95 {:.3f} p99 {:.3f}",
+        "frames {} | update ms p50 {:.3f} p95 {:.3f} p99 {:.3f} | render ms p50 {:.3f} p95 {:.3f} p99 {:.3f} "
+        "| "
+        "scene draw calls p50 {} max {}",
         Count(), Percentile(update_, 50), Percentile(update_, 95), Percentile(update_, 99),
-        Percentile(render_, 50), Percentile(render_, 95), Percentile(render_, 99));
+        Percentile(render_, 50), Percentile(render_, 95), Percentile(render_, 99), p50, most);
 }
 
 }  // namespace bumpa::window

@@ -87,6 +87,8 @@ void SetMat4(GLint loc, const Matrix4x4& m) {
     glUniformMatrix4fv(loc, 1, GL_FALSE, m.m.data());
 }
 
+}  // namespace
+
 // The model matrix, the normal matrix (the inverse transpose of the model's 3x3: its cofactors, with
 // the determinant's sign; the shader normalises) and the colour, appended to `out`.
 void AppendInstance(std::vector<float>& out, const Matrix4x4& model, engine::Color c) {
@@ -99,7 +101,14 @@ void AppendInstance(std::vector<float>& out, const Matrix4x4& model, engine::Col
                            n2.x * sign, n2.y * sign, n2.z * sign, c.r, c.g, c.b, c.a});
 }
 
-}  // namespace
+void PointLitInstance(GLuint first, size_t offset, GLsizei stride) {
+    auto at = [&](size_t floats) { return reinterpret_cast<void*>(offset + floats * sizeof(float)); };
+    for (GLuint col = 0; col < 4; ++col)
+        glVertexAttribPointer(first + col, 4, GL_FLOAT, GL_FALSE, stride, at(col * 4));
+    for (GLuint col = 0; col < 3; ++col)
+        glVertexAttribPointer(first + 4 + col, 3, GL_FLOAT, GL_FALSE, stride, at(16 + col * 3));
+    glVertexAttribPointer(first + 7, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+}
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [_, g] : meshes_) {
@@ -293,13 +302,7 @@ void SceneRenderer::DrawBatches(size_t from, size_t to) {
         GpuMesh& g = Upload(*batch.mesh);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        const size_t base = batch.first * kInstanceFloats * sizeof(float);
-        auto at = [&](size_t floats) { return reinterpret_cast<void*>(base + floats * sizeof(float)); };
-        for (GLuint col = 0; col < 4; ++col)
-            glVertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, stride, at(col * 4));
-        for (GLuint col = 0; col < 3; ++col)
-            glVertexAttribPointer(6 + col, 3, GL_FLOAT, GL_FALSE, stride, at(16 + col * 3));
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+        PointLitInstance(2, batch.first * kInstanceFloats * sizeof(float), stride);
         glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats_.drawCalls;
     }

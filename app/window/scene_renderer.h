@@ -36,6 +36,13 @@ struct SceneDrawContext {
     engine::Color ambient;
 };
 
+/// One instance of the lit shading, appended to `out`: the model matrix (16), the normal matrix (9) and
+/// the colour (4).
+void AppendInstance(std::vector<float>& out, const engine::Matrix4x4& model, engine::Color c);
+/// Points the attributes from `first` on (model: 4, normal matrix: 3, colour: 1) at the instance that
+/// starts `offset` bytes into the bound array buffer, whose instances are `stride` bytes apart.
+void PointLitInstance(GLuint first, size_t offset, GLsizei stride);
+
 class SceneRenderer {
 public:
     /// Drawn after the opaque batches and before the shadows, with depth test and depth writes on and

@@ -18,28 +18,41 @@ namespace {
 
 constexpr int kMaxBones = 64;
 
+// One instance per body: its model and normal matrices and colour, where its rig's bone matrices start in
+// the palette, which holds every rig of the frame (four texels a matrix, one per column), and the weight
+// of the mesh's first blend shape, whose offsets come per vertex.
 const char* kSkinnedVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aBones;
 layout(location = 3) in vec4 aWeights;
-uniform mat4 uModel;
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormalMat;
+layout(location = 11) in vec4 iColor;
+layout(location = 12) in vec2 iPaletteShape;
+layout(location = 13) in vec3 aShapeDelta;
+layout(location = 14) in vec3 aShapeNormal;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-uniform mat4 uBones[64];
-uniform vec4 uColor;
+uniform samplerBuffer uPalette;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
+mat4 Bone(float index) {
+    int at = int(iPaletteShape.x) + int(index) * 4;
+    return mat4(texelFetch(uPalette, at), texelFetch(uPalette, at + 1), texelFetch(uPalette, at + 2),
+                texelFetch(uPalette, at + 3));
+}
 void main() {
-    mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+    mat4 skin = Bone(aBones.x) * aWeights.x + Bone(aBones.y) * aWeights.y + Bone(aBones.z) * aWeights.z +
+                Bone(aBones.w) * aWeights.w;
     float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
     if (total <= 0.0) skin = mat4(1.0);
-    vec4 w = uModel * (skin * vec4(aPos, 1.0));
+    vec3 pos = aPos + aShapeDelta * iPaletteShape.y;
+    vec3 normal = aNormal + aShapeNormal * iPaletteShape.y;
+    vec4 w = iModel * (skin * vec4(pos, 1.0));
     vWorld = w.xyz;
-    vNormal = uNormalMat * mat3(skin) * aNormal;
-    vColor = uColor;
+    vNormal = iNormalMat * mat3(skin) * normal;
+    vColor = iColor;
     gl_Position = uViewProj * w;
 })";
 
@@ -61,6 +74,14 @@ void PointPositions(GLuint buffer) {
                           reinterpret_cast<void*>(3 * sizeof(float)));
 }
 
+// The per-instance attributes read the frame's instance buffer; DrawBatch points them at its batch.
+void EnableInstanceAttributes() {
+    for (GLuint a = 4; a <= 12; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+}
+
 void PointSkin(GLuint buffer) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glEnableVertexAttribArray(2);
@@ -77,25 +98,41 @@ SkinnedRenderer::~SkinnedRenderer() {
         glDeleteVertexArrays(1, &g.vao);
         GLuint buffers[] = {g.vertices, g.skin, g.ebo};
         glDeleteBuffers(3, buffers);
+        glDeleteBuffers(GLsizei(g.shapes.size()), g.shapes.data());
     }
     for (auto& [_, b] : blends_) {
         glDeleteVertexArrays(1, &b.vao);
         glDeleteBuffers(1, &b.vertices);
     }
+    GLuint buffers[] = {instanceVbo_, paletteBuffer_};
+    glDeleteBuffers(2, buffers);
+    glDeleteTextures(1, &paletteTexture_);
 }
 
 bool SkinnedRenderer::Init(std::string& error) {
-    return program_.Build(kSkinnedVs, kLitFs, error);
+    if (!program_.Build(kSkinnedVs, kLitFs, error)) return false;
+    u_.viewProj = program_.Uniform("uViewProj");
+    u_.lightDir = program_.Uniform("uLightDir");
+    u_.lightColor = program_.Uniform("uLightColor");
+    u_.ambient = program_.Uniform("uAmbient");
+    u_.cameraPos = program_.Uniform("uCameraPos");
+    u_.palette = program_.Uniform("uPalette");
+    glGenBuffers(1, &instanceVbo_);
+    glGenBuffers(1, &paletteBuffer_);
+    glGenTextures(1, &paletteTexture_);
+    return true;
 }
 
 SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mesh) {
     GpuMesh& g = meshes_[mesh.mesh.Version()];
     g.lastUsed = frame_;
+    meshOf_[mesh.mesh.Version()] = &mesh;
     if (g.vao) return g;  // a built mesh never changes: the library makes a new one instead
     glGenVertexArrays(1, &g.vao);
     GLuint buffers[3];
     glGenBuffers(3, buffers);
     g.vertices = buffers[0], g.skin = buffers[1], g.ebo = buffers[2];
+    g.shapes.assign(mesh.blendShapes.size(), 0);
     const auto& m = mesh.mesh;
     Interleave(m.vertices, m.normals, interleaved_);
     glBindVertexArray(g.vao);
@@ -117,6 +154,7 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
     glBindBuffer(GL_ARRAY_BUFFER, g.skin);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(float)), skin.data(), GL_STATIC_DRAW);
     PointSkin(g.skin);
+    EnableInstanceAttributes();
     // Indices that point past the vertices would read out of bounds on the GPU; drop their triangles.
     std::vector<uint32_t> idx;
     for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
@@ -132,87 +170,163 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
     return g;
 }
 
+GLuint SkinnedRenderer::BlendedVao(const engine::SkinnedMeshRenderer& r, const engine::SkinnedMesh& mesh,
+                                   const GpuMesh& g) {
+    // One shape in use is mixed in on the GPU; only a body with two or more needs vertices of its own.
+    const auto& weights = r.BlendShapeWeights();
+    if (std::count_if(weights.begin(), weights.end(), [](float w) { return w != 0; }) < 2) return 0;
+    GpuBlend& b = blends_[r.InstanceId()];
+    b.lastUsed = frame_;
+    if (!b.vao || b.mesh != mesh.mesh.Version()) {
+        if (!b.vao) glGenVertexArrays(1, &b.vao), glGenBuffers(1, &b.vertices);
+        glBindVertexArray(b.vao);
+        PointPositions(b.vertices);
+        PointSkin(g.skin);
+        EnableInstanceAttributes();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBindVertexArray(0);
+        b.mesh = mesh.mesh.Version(), b.version = 0;
+    }
+    if (b.version != r.BlendVersion()) {
+        mesh.Blend(weights, blendedVertices_, blendedNormals_);
+        Interleave(blendedVertices_, blendedNormals_, interleaved_);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved_.size() * sizeof(float)), interleaved_.data(),
+                     GL_DYNAMIC_DRAW);
+        b.version = r.BlendVersion();
+    }
+    return b.vao;
+}
+
+GLuint SkinnedRenderer::ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh, int index) {
+    GLuint& buffer = g.shapes[size_t(index)];
+    if (buffer) return buffer;
+    const engine::BlendShape& shape = mesh.blendShapes[size_t(index)];
+    size_t n = mesh.mesh.vertices.size();
+    std::vector<Vector3> deltas(n), normals(n);
+    std::copy_n(shape.deltaVertices.begin(), std::min(shape.deltaVertices.size(), n), deltas.begin());
+    std::copy_n(shape.deltaNormals.begin(), std::min(shape.deltaNormals.size(), n), normals.begin());
+    Interleave(deltas, normals, interleaved_);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved_.size() * sizeof(float)), interleaved_.data(),
+                 GL_STATIC_DRAW);
+    return buffer;
+}
+
+int SkinnedRenderer::PaletteOf(engine::Skeleton& skeleton) {
+    auto [it, added] = paletteAt_.try_emplace(skeleton.InstanceId(), -1);
+    if (!added) return it->second;
+    skeleton.ComputeSkinMatrices(skin_);
+    if (skin_.size() > size_t(kMaxBones)) {
+        if (!reportedTooManyBones_)
+            engine::Log::Error("Skinned meshes: a rig has more than 64 bones; its meshes are not drawn");
+        reportedTooManyBones_ = true;
+        return -1;
+    }
+    if (skin_.empty()) return -1;
+    it->second = int(palette_.size() / 4);
+    for (const Matrix4x4& m : skin_) palette_.insert(palette_.end(), m.m.begin(), m.m.end());
+    return it->second;
+}
+
 void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l) {
     ++frame_;
-    auto renderers = scene.FindAllActive<engine::SkinnedMeshRenderer>();
-    if (!renderers.empty()) {
-        glUseProgram(program_.Id());
-        glUniformMatrix4fv(program_.Uniform("uViewProj"), 1, GL_FALSE, l.viewProj.m.data());
-        glUniform3f(program_.Uniform("uLightDir"), l.lightDirection.x, l.lightDirection.y,
-                    l.lightDirection.z);
-        glUniform3f(program_.Uniform("uLightColor"), l.lightColor.r, l.lightColor.g, l.lightColor.b);
-        glUniform3f(program_.Uniform("uAmbient"), l.ambient.r, l.ambient.g, l.ambient.b);
-        glUniform3f(program_.Uniform("uCameraPos"), l.cameraPosition.x, l.cameraPosition.y,
-                    l.cameraPosition.z);
-    }
-    GLint modelLoc = program_.Uniform("uModel"), normalLoc = program_.Uniform("uNormalMat");
-    GLint colorLoc = program_.Uniform("uColor"), bonesLoc = program_.Uniform("uBones");
-    for (auto* r : renderers) {
+    drawCalls_ = 0;
+    palette_.clear();
+    paletteAt_.clear();
+    for (auto& [_, group] : groups_) group.clear();
+    blended_.clear();
+    blendedData_.clear();
+    for (auto* r : scene.FindAllActive<engine::SkinnedMeshRenderer>()) {
         const engine::SkinnedMesh* mesh = r->GetSharedMesh();
         engine::Skeleton* skeleton = r->GetSkeleton();
         if (!mesh || !skeleton || mesh->mesh.indices.empty()) continue;
-        const std::vector<Matrix4x4>& skin = SkinOf(*skeleton);
-        if (skin.size() > size_t(kMaxBones)) {
-            if (!reportedTooManyBones_)
-                engine::Log::Error("Skinned meshes: a rig has more than 64 bones; its meshes are not drawn");
-            reportedTooManyBones_ = true;
-            continue;
-        }
+        int palette = PaletteOf(*skeleton);
+        if (palette < 0) continue;
         GpuMesh& g = Upload(*mesh);
-        GLuint vao = g.vao;
-        const auto& weights = r->BlendShapeWeights();
-        if (std::any_of(weights.begin(), weights.end(), [](float w) { return w != 0; })) {
-            GpuBlend& b = blends_[r->InstanceId()];
-            b.lastUsed = frame_;
-            if (!b.vao || b.mesh != mesh->mesh.Version()) {
-                if (!b.vao) glGenVertexArrays(1, &b.vao), glGenBuffers(1, &b.vertices);
-                glBindVertexArray(b.vao);
-                PointPositions(b.vertices);
-                PointSkin(g.skin);
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-                glBindVertexArray(0);
-                b.mesh = mesh->mesh.Version(), b.version = 0;
-            }
-            if (b.version != r->BlendVersion()) {
-                mesh->Blend(weights, blendedVertices_, blendedNormals_);
-                Interleave(blendedVertices_, blendedNormals_, interleaved_);
-                glBindBuffer(GL_ARRAY_BUFFER, b.vertices);
-                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved_.size() * sizeof(float)),
-                             interleaved_.data(), GL_DYNAMIC_DRAW);
-                b.version = r->BlendVersion();
-            }
-            vao = b.vao;
-        }
         engine::Transform& t = skeleton->transform();
         Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
-        Matrix4x4 inv = model.Inverse();
-        float normalMat[9];
-        for (int c = 0; c < 3; ++c)
-            for (int row = 0; row < 3; ++row) normalMat[c * 3 + row] = inv.At(c, row);  // transposed
-        glUniformMatrix4fv(modelLoc, 1, GL_FALSE, model.m.data());
-        glUniformMatrix3fv(normalLoc, 1, GL_FALSE, normalMat);
-        glUniformMatrix4fv(bonesLoc, GLsizei(skin.size()), GL_FALSE, skin[0].m.data());
-        engine::Color c = r->GetColor();
-        glUniform4f(colorLoc, c.r, c.g, c.b, c.a);
-        glBindVertexArray(vao);
-        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        // A body with blend shapes mixed in on the CPU has vertices of its own, so it is a batch of one.
+        GLuint blended = BlendedVao(*r, *mesh, g);
+        const auto& weights = r->BlendShapeWeights();
+        int shape = -1;
+        if (!blended)
+            for (size_t k = 0; k < weights.size() && k < mesh->blendShapes.size(); ++k)
+                if (weights[k] != 0) shape = int(k);
+        std::vector<float>& out = blended ? blendedData_ : groups_[{mesh->mesh.Version(), shape}];
+        AppendInstance(out, model, r->GetColor());
+        out.push_back(float(palette));
+        out.push_back(shape < 0 ? 0.0f : weights[size_t(shape)] / 100.0f);
+        if (blended) blended_.push_back({blended, 0, g.count, blended_.size(), 1});
     }
-    glBindVertexArray(0);
+    batches_.clear();
+    instances_.clear();
+    for (auto& [key, group] : groups_) {
+        if (group.empty()) continue;
+        GpuMesh& g = meshes_[key.first];
+        GLuint shape = key.second < 0 ? 0 : ShapeBuffer(g, *meshOf_[key.first], key.second);
+        batches_.push_back(
+            {g.vao, shape, g.count, instances_.size() / kInstanceFloats, group.size() / kInstanceFloats});
+        instances_.insert(instances_.end(), group.begin(), group.end());
+    }
+    const size_t firstBlended = instances_.size() / kInstanceFloats;
+    instances_.insert(instances_.end(), blendedData_.begin(), blendedData_.end());
+    for (Batch b : blended_) {
+        b.first += firstBlended;
+        batches_.push_back(b);
+    }
+    if (!batches_.empty()) DrawBatches(l);
     DropStale();
 }
 
-const std::vector<Matrix4x4>& SkinnedRenderer::SkinOf(engine::Skeleton& skeleton) {
-    Skin& s = skins_[skeleton.InstanceId()];
-    if (s.frame != frame_ || s.matrices.empty()) {
-        skeleton.ComputeSkinMatrices(s.matrices);
-        s.frame = frame_;
+void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(float)), instances_.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_TEXTURE_BUFFER, paletteBuffer_);
+    glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(palette_.size() * sizeof(float)), palette_.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    // Unit 1, so the interface's textures on unit 0 stay bound.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_BUFFER, paletteTexture_);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, paletteBuffer_);
+
+    glUseProgram(program_.Id());
+    glUniform1i(u_.palette, 1);
+    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, l.viewProj.m.data());
+    glUniform3f(u_.lightDir, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
+    glUniform3f(u_.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
+    glUniform3f(u_.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
+    glUniform3f(u_.cameraPos, l.cameraPosition.x, l.cameraPosition.y, l.cameraPosition.z);
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (const Batch& batch : batches_) {
+        glBindVertexArray(batch.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        const size_t base = batch.first * kInstanceFloats * sizeof(float);
+        PointLitInstance(4, base, stride);
+        glVertexAttribPointer(12, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + SceneRenderer::kInstanceFloats * sizeof(float)));
+        // Without a shape the offsets read as the attributes' default, 0.
+        for (GLuint a : {13u, 14u})
+            batch.shape ? glEnableVertexAttribArray(a) : glDisableVertexAttribArray(a);
+        if (batch.shape) {
+            glBindBuffer(GL_ARRAY_BUFFER, batch.shape);
+            glVertexAttribPointer(13, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+            glVertexAttribPointer(14, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                                  reinterpret_cast<void*>(3 * sizeof(float)));
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT, nullptr,
+                                GLsizei(batch.instances));
+        ++drawCalls_;
     }
-    return s.matrices;
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void SkinnedRenderer::DropStale() {
-    for (auto it = skins_.begin(); it != skins_.end();)
-        it = frame_ - it->second.frame > 120 ? skins_.erase(it) : std::next(it);
     // Meshes and renderers that have not been drawn for a while are gone or hidden: free their buffers.
     for (auto it = blends_.begin(); it != blends_.end();) {
         if (frame_ - it->second.lastUsed > 120) {
@@ -228,6 +342,9 @@ void SkinnedRenderer::DropStale() {
             glDeleteVertexArrays(1, &it->second.vao);
             GLuint buffers[] = {it->second.vertices, it->second.skin, it->second.ebo};
             glDeleteBuffers(3, buffers);
+            glDeleteBuffers(GLsizei(it->second.shapes.size()), it->second.shapes.data());
+            std::erase_if(groups_, [&](const auto& group) { return group.first.first == it->first; });
+            meshOf_.erase(it->first);
             it = meshes_.erase(it);
         } else {
             ++it;

@@ -1,6 +1,10 @@
 #pragma once
-// Draws the skinned meshes of the scene: the bones' matrices go to the GPU, which skins every vertex;
-// blend shapes are mixed into a renderer's own vertex buffer only when its weights change.
+// Draws the skinned meshes of the scene in batches: every rig's bone matrices go into one palette (a
+// buffer texture) once a frame, the bodies wearing one mesh are one instanced draw (model and normal
+// matrices, colour, palette offset and blend-shape weight per instance), and the GPU skins every vertex.
+// Bodies that use one blend shape are batched by mesh and shape and the GPU mixes the shape in; a body
+// that uses two or more has them mixed in on the CPU (into its own vertex buffer, only when its weights
+// change) and is a draw of its own.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -18,6 +22,7 @@ namespace engine {
 class Scene;
 class Skeleton;
 class SkinnedMesh;
+class SkinnedMeshRenderer;
 }  // namespace engine
 
 namespace bumpa::window {
@@ -33,10 +38,18 @@ public:
     /// Draws every active skinned mesh renderer (opaque, depth-tested): the scene renderer's opaque pass.
     void Draw(const engine::Scene& scene, const SceneDrawContext& context);
     int MeshesCached() const { return int(meshes_.size()); }
+    /// The draws of the last frame.
+    int DrawCalls() const { return drawCalls_; }
+
+    /// Per instance: the scene renderer's instance (kInstanceFloats), the palette offset in texels and the
+    /// weight (0..1) of the blend shape its batch mixes in.
+    static constexpr int kInstanceFloats = SceneRenderer::kInstanceFloats + 2;
 
 private:
     struct GpuMesh {
         GLuint vao = 0, vertices = 0, skin = 0, ebo = 0;
+        std::vector<GLuint>
+            shapes;  // per blend shape, its offsets interleaved like the vertices (0: not yet)
         GLsizei count = 0;
         int64_t lastUsed = 0;
     };
@@ -46,22 +59,45 @@ private:
         uint64_t mesh = 0;
         int64_t lastUsed = 0;
     };
+    struct Batch {
+        GLuint vao = 0;
+        GLuint shape = 0;   // the blend shape's offsets, 0: none
+        GLsizei count = 0;  // indices
+        size_t first = 0;   // instance index in instances_
+        size_t instances = 0;
+    };
+    struct Uniforms {
+        GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, cameraPos = -1, palette = -1;
+    };
     GpuMesh& Upload(const engine::SkinnedMesh& mesh);
+    /// The vertex array of a body whose blend shapes are mixed in on the CPU, refreshed when its weights
+    /// changed; 0 when fewer than two shapes have weight (it wears the shared mesh).
+    GLuint BlendedVao(const engine::SkinnedMeshRenderer& r, const engine::SkinnedMesh& mesh,
+                      const GpuMesh& g);
+    /// Where the rig's matrices start in this frame's palette (texels), added on its first use in the
+    /// frame; -1 when the rig cannot be drawn.
+    int PaletteOf(engine::Skeleton& skeleton);
+    /// The offsets of the mesh's blend shape `index`, uploaded on first use.
+    GLuint ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh, int index);
+    void DrawBatches(const SceneDrawContext& context);
     void DropStale();
 
     GlProgram program_;
+    Uniforms u_;
+    GLuint instanceVbo_ = 0, paletteBuffer_ = 0, paletteTexture_ = 0;
     std::map<uint64_t, GpuMesh> meshes_;   // by the mesh's version, unique over the process
     std::map<uint64_t, GpuBlend> blends_;  // by renderer instance id
-    /// The rig's skinning matrices, computed once a frame however many meshes it wears.
-    const std::vector<engine::Matrix4x4>& SkinOf(engine::Skeleton& skeleton);
-    struct Skin {
-        std::vector<engine::Matrix4x4> matrices;
-        int64_t frame = 0;
-    };
-    std::unordered_map<uint64_t, Skin> skins_;  // by the skeleton's instance id
+    // Kept between frames so that a steady scene allocates nothing.
+    std::map<std::pair<uint64_t, int>, std::vector<float>> groups_;    // instances by mesh version and shape
+    std::unordered_map<uint64_t, const engine::SkinnedMesh*> meshOf_;  // by version, while it is drawn
+    std::vector<Batch> blended_, batches_;
+    std::vector<float> blendedData_, instances_, palette_;
+    std::unordered_map<uint64_t, int> paletteAt_;  // by the skeleton's instance id
+    std::vector<engine::Matrix4x4> skin_;
     std::vector<engine::Vector3> blendedVertices_, blendedNormals_;
     std::vector<float> interleaved_;
     int64_t frame_ = 0;
+    int drawCalls_ = 0;
     bool reportedTooManyBones_ = false;
 };
 

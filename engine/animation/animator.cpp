@@ -87,6 +87,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
 void Animator::Bind() {
     if (bound_) return;
     bound_ = true;
+    childrenSeen_ = -1;
     if (!controllerPath_.empty()) controller_ = AnimatorController::Load(controllerPath_);
     if (!controller_) return;
     values_.clear();
@@ -260,38 +261,66 @@ void Animator::Evaluate(float dt) {
         if (fadeElapsed_ >= fadeDuration_) current_ = next_, currentTime_ = nextTime_, next_ = -1;
     }
     if (next_ < 0) TryTransitions();
-    ApplyPose();
-    RunIkPass();
+    FrameHooks* hooks = FrameHooks::CurrentOrNull();
+    if (!hooks || hooks->drawn) {
+        ApplyPose(animatedBones_, nullptr);
+        RunIkPass();
+    } else if (Skeleton* skeleton = GetSkeleton()) {
+        ApplyPose(CarryingBones(*skeleton), &carrying_);
+    }
 }
 
-void Animator::SamplePose(int state, float time, std::vector<Vector3>& pos, std::vector<Quaternion>& rot) {
+const std::vector<int>& Animator::CarryingBones(Skeleton& skeleton) {
+    int n = skeleton.BoneCount(), children = 0;
+    for (int i = 0; i < n; ++i)
+        if (Transform* t = skeleton.Bone(i)) children += t->ChildCount();
+    if (children == childrenSeen_) return carryingBones_;
+    childrenSeen_ = children;
+    // Every bone but the root is its parent's child: a bone with more children than that holds a guest.
+    std::vector<int> rigChildren(n, 0);
+    for (int i = 1; i < n; ++i)
+        if (int p = skeleton.ParentIndex(i); p >= 0) ++rigChildren[p];
+    carrying_.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        Transform* t = skeleton.Bone(i);
+        if (!t || t->ChildCount() <= rigChildren[i]) continue;
+        for (int b = i; b >= 0 && !carrying_[b]; b = skeleton.ParentIndex(b)) carrying_[b] = 1;
+    }
+    carryingBones_.clear();
+    for (int b : animatedBones_)
+        if (carrying_[b]) carryingBones_.push_back(b);
+    return carryingBones_;
+}
+
+void Animator::SamplePose(int state, float time, const std::vector<int>& bones, const std::vector<char>* only,
+                          std::vector<Vector3>& pos, std::vector<Quaternion>& rot) {
     Skeleton& skeleton = *GetSkeleton();
     size_t n = size_t(skeleton.BoneCount());
     pos.resize(n), rot.resize(n);
-    for (int b : animatedBones_) pos[b] = skeleton.RestPosition(b), rot[b] = skeleton.RestRotation(b);
+    for (int b : bones) pos[b] = skeleton.RestPosition(b), rot[b] = skeleton.RestRotation(b);
     int clip = controller_->states[state].clip;
     if (clip < 0) return;
     const AnimationClip& c = controller_->clips[clip];
-    const auto& bones = trackBones_[clip];
+    const auto& tracked = trackBones_[clip];
     for (size_t k = 0; k < c.tracks.size(); ++k) {
-        int b = bones[k];
-        if (b < 0) continue;
+        int b = tracked[k];
+        if (b < 0 || (only && !(*only)[b])) continue;
         const BoneTrack& track = c.tracks[k];
         if (!track.rotation.empty()) rot[b] = skeleton.RestRotation(b) * c.SampleRotation(track, time);
         if (!track.position.empty()) pos[b] = skeleton.RestPosition(b) + c.SamplePosition(track, time);
     }
 }
 
-void Animator::ApplyPose() {
+void Animator::ApplyPose(const std::vector<int>& bones, const std::vector<char>* only) {
     Skeleton* skeleton = GetSkeleton();
-    if (!skeleton || animatedBones_.empty()) return;
-    SamplePose(current_, currentTime_, posA_, rotA_);
+    if (!skeleton || bones.empty()) return;
+    SamplePose(current_, currentTime_, bones, only, posA_, rotA_);
     float w = 0;
     if (next_ >= 0) {
-        SamplePose(next_, nextTime_, posB_, rotB_);
+        SamplePose(next_, nextTime_, bones, only, posB_, rotB_);
         w = fadeDuration_ > 0 ? std::clamp(fadeElapsed_ / fadeDuration_, 0.0f, 1.0f) : 1.0f;
     }
-    for (int b : animatedBones_) {
+    for (int b : bones) {
         Transform* t = skeleton->Bone(b);
         if (!t) continue;
         if (w > 0) {

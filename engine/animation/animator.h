@@ -8,6 +8,10 @@
 // OnAnimatorIK(0) and sets goals, hints, look-at and bone rotations for this pass only (weights start
 // at 0 every pass); the animator then applies the bone rotations, bends the limbs with a two-bone solver
 // and turns the head.
+//
+// When nothing draws the frames (FrameHooks::drawn off) the state machine still runs, but only the bones
+// that carry an object from outside the rig (a character seated on it) are posed, and the IK pass, which
+// moves nothing but limbs and the head, is left out.
 #include <array>
 #include <memory>
 #include <string>
@@ -122,9 +126,14 @@ private:
     bool ConditionsHold(const AnimatorTransition& t) const;
     void TryTransitions();
     void StartTransition(const AnimatorTransition& t);
-    void SamplePose(int state, float time, std::vector<Vector3>& pos, std::vector<Quaternion>& rot);
-    void ApplyPose();
+    /// Poses `bones`; `only` (per bone) skips the tracks of the others, null samples every track.
+    void SamplePose(int state, float time, const std::vector<int>& bones, const std::vector<char>* only,
+                    std::vector<Vector3>& pos, std::vector<Quaternion>& rot);
+    void ApplyPose(const std::vector<int>& bones, const std::vector<char>* only);
     void RunIkPass();
+    /// The animated bones with an object from outside the rig below them, found again when the number of
+    /// children under the rig changes.
+    const std::vector<int>& CarryingBones(Skeleton& skeleton);
     /// World poses of every bone from the locals, in one pass down the rig.
     void ComputeWorldPoses(Skeleton& skeleton);
 
@@ -139,6 +148,9 @@ private:
     // Per clip, per track: the bone index it drives (-1: not on this rig).
     std::vector<std::vector<int>> trackBones_;
     std::vector<int> animatedBones_;
+    std::vector<int> carryingBones_;
+    std::vector<char> carrying_;  // per bone
+    int childrenSeen_ = -1;
     std::vector<Vector3> posA_, posB_;
     std::vector<Quaternion> rotA_, rotB_;
     std::array<Goal, 4> goals_{};

@@ -22,6 +22,10 @@ public:
     Event<> FixedStepBegan;
     Event<> FixedStepsEnded;
     Event<> LateStepped;
+
+    /// False when nothing makes a picture of the frames (the headless app): work whose only result is
+    /// what a picture shows (posing the limbs of a rig) is left out.
+    bool drawn = true;
 };
 
 }  // namespace engine

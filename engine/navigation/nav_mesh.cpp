@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_cache.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
@@ -181,7 +182,8 @@ bool MakeDetourData(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, cons
 
 }  // namespace
 
-NavigationWorld::NavigationWorld() : filter_(std::make_unique<dtQueryFilter>()) {
+NavigationWorld::NavigationWorld()
+    : filter_(std::make_unique<dtQueryFilter>()), built_(std::make_unique<NavMeshCache>()) {
     g_current = this;
 }
 
@@ -232,6 +234,8 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
         Log::Error("The navigation mesh has no walkable ground: no collider on a walkable layer");
         return false;
     }
+    int size = 0;
+    if (unsigned char* kept = built_->Find(source, n, size)) return StartMesh(kept, size, n);
     RecastInput input = RecastInputOf(source, n);
     rcConfig cfg = RecastConfigFor(n);
     if (!FitGrid(input, cfg)) {
@@ -247,11 +251,11 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
     }
     for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
     unsigned char* data = nullptr;
-    int size = 0;
     if (!MakeDetourData(*pmesh, *dmesh, cfg, n, data, size)) {
         Log::Error("The navigation mesh data could not be made");
         return false;
     }
+    built_->Keep(source, n, data, size);
     return StartMesh(data, size, n);
 }
 

@@ -16,6 +16,7 @@ namespace engine {
 
 class GameObject;
 class NavMeshAgent;
+class NavMeshCache;
 struct NavigationSettings;
 
 struct NavMeshHit {
@@ -62,6 +63,7 @@ public:
     static NavigationWorld* Current();
 
     /// Builds the mesh from the colliders under `root` (all when null); false (logged) when nothing walkable.
+    /// Geometry this world has built a mesh from before gets that mesh back (NavMeshCache).
     bool Build(const GameObject* root);
     bool Build(const NavMeshSource& source);
     void Clear();
@@ -96,6 +98,7 @@ private:
     /// The agents of one update: one may leave the world while the others are moved.
     ScratchList<NavMeshAgent*> agentScratch_;
     const void* owner_ = nullptr;
+    std::unique_ptr<NavMeshCache> built_;
 };
 
 }  // namespace engine

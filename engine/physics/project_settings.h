@@ -18,6 +18,7 @@ struct NavigationSettings {
     float cellSize = 0.1f;
     float cellHeight = 0.05f;
     int walkableLayers = 1;  // mask of the layers whose colliders are ground
+    bool operator==(const NavigationSettings&) const = default;
 };
 
 struct ProjectSettings {

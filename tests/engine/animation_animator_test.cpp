@@ -103,6 +103,25 @@ TEST_F(AnimatorTest, OnlyBonesThatClipsMoveAreWritten) {
     EXPECT_GT(rig.skeleton->HumanBone(engine::HumanBodyBones::Hips)->LocalPosition().y, 1.0f);
 }
 
+TEST_F(AnimatorTest, UndrawnFramesRunTheStatesButPoseOnlyTheBonesThatCarrySomeone) {
+    runtime->drawn = false;
+    auto* hips = rig.skeleton->HumanBone(engine::HumanBodyBones::Hips);
+    rig.animator->SetBool("Running", true);
+    StepSeconds(0.5);
+    EXPECT_EQ(rig.animator->CurrentStateName(), "Run");
+    EXPECT_NEAR(LegPitch(), 0, 0.01f) << "nothing stands on the leg: it keeps its pose";
+    EXPECT_FLOAT_EQ(hips->LocalPosition().y, 1.0f);
+    // Someone sits on the hips: they move as they do in a drawn frame, the leg still does not.
+    engine::GameObject* rider = engine::GameObject::Create("Rider");
+    rider->transform().SetParent(hips, false);
+    StepSeconds(0.25);
+    EXPECT_GT(hips->LocalPosition().y, 1.0f);
+    EXPECT_NEAR(LegPitch(), 0, 0.01f);
+    runtime->drawn = true;
+    Step();
+    EXPECT_NEAR(LegPitch(), 90, 0.5f);
+}
+
 TEST_F(AnimatorTest, UnknownParametersAreReportedOnceAndIgnored) {
     rig.animator->SetBool("Nope", true);
     rig.animator->SetBool("Nope", true);

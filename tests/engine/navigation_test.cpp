@@ -61,6 +61,24 @@ TEST_F(NavigationTest, AnAgentWalksAroundTheWallToItsDestination) {
     EXPECT_GE(path.corners.size(), 3u);
 }
 
+TEST_F(NavigationTest, GeometryBuiltBeforeGetsItsMeshBackAndChangedGeometryANewOne) {
+    NavigationWorld& world = runtime->navigation();
+    NavMeshSource first = NavigationWorld::Collect(level);
+    std::vector<Vector3> firstMesh = NavMesh::Triangulation();
+    NavMeshSource moved = first;
+    for (Vector3& v : moved.triangles) v.x += 3;  // the same level three metres over
+    ASSERT_TRUE(world.Build(moved));
+    std::vector<Vector3> movedMesh = NavMesh::Triangulation();
+    EXPECT_NE(movedMesh, firstMesh);
+    ASSERT_TRUE(world.Build(first));
+    EXPECT_EQ(NavMesh::Triangulation(), firstMesh);
+    // The mesh that came back carries agents and paths like a built one.
+    NavMeshAgent* agent = Agent({-5, 0, -5});
+    ASSERT_TRUE(agent->isOnNavMesh());
+    EXPECT_TRUE(agent->SetDestination({5, 0, -5}));
+    EXPECT_EQ(agent->pathStatus(), NavMeshPathStatus::PathComplete);
+}
+
 TEST_F(NavigationTest, ADestinationOffTheMeshIsItsNearestPointOrAFailedPath) {
     NavMeshAgent* agent = Agent({-5, 0, 0});
     ASSERT_TRUE(agent->SetDestination({-12, 0, 0}));
