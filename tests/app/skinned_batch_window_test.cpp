@@ -3,6 +3,8 @@
 // the kept picture is the batched frame of that same scene, so any later change to how bodies are drawn
 // shows here, within a small tolerance for the rounding of a different but equal matrix product.
 // BUMPA_WRITE_REFERENCE=1 writes the picture anew (only after a change that is meant to change the look).
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <cstdlib>
 #include <filesystem>
