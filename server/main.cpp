@@ -57,9 +57,9 @@ int AddAdmin(const std::string& dataDir, const std::string& database, const std:
         }
         bool created = accounts.Set(name, password, NowMs());
         if (fromStdin) {
-            fmt::print("admin {} {}\n", name, created ? "created" : "given the new password");
+            fmt::print("dashboard account {} {}\n", name, created ? "made" : "given the new password");
         } else {
-            fmt::print("admin {} password: {}\n", name, password);
+            fmt::print("dashboard account {}, password: {}\n", name, password);
         }
     } catch (const std::exception& error) {
         fmt::print(stderr, "gm-server: cannot add the admin: {}\n", error.what());
