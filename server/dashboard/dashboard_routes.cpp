@@ -257,6 +257,7 @@ void DashboardRoutes::Post(const httplib::Request& req, httplib::Response& res, 
 }
 
 void DashboardRoutes::SignIn(const httplib::Request& req, httplib::Response& res, const json& body) {
+    std::lock_guard oneAtATime(signIn_);
     int64_t now = options_.nowMs();
     const std::string& address = req.remote_addr;
     if (int64_t wait = limiter_.RetryAfterSeconds(address, now); wait > 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ private:
     AdminAccounts accounts_;
     AdminSessions sessions_;
     LoginLimiter limiter_;
+    // Sign-ins run one at a time: each hash takes 64 MB, and the limit is checked and counted with no
+    // other attempt of the address in between.
+    std::mutex signIn_;
 };
 
 }  // namespace gmserver

@@ -2,6 +2,7 @@
 // or API answers without a session or changes anything without the CSRF header.
 #include <gtest/gtest.h>
 
+#include "tests/server/balanced_connection.h"
 #include "tests/server/dashboard/dashboard_fixture.h"
 
 namespace gmserver::testing {
@@ -54,6 +55,35 @@ TEST_F(DashboardSessionTest, FailedSignInsFromOneAddressAreLimitedForAWindow) {
     EXPECT_EQ(SignIn(kAdmin, kPassword).status, 200);
     // The right password cleared the count.
     for (int i = 0; i < 5; ++i) EXPECT_EQ(SignIn(kAdmin, "again").status, 401);
+}
+
+class DashboardBehindABalancerTest : public DashboardFixture {};
+
+TEST_F(DashboardBehindABalancerTest, TheSignInLimitCountsTheClientThePROXYHeaderNames) {
+    ConnectionLimits limits;
+    limits.proxyProtocol = true;
+    assets_ = root_ / "assets";
+    admin_ = AdminOptions{0, assets_, [this] { return nowMs_.load(); }};
+    server_ = std::make_unique<GmServer>(GmServerOptions{dataDir_, 0, nullptr});
+    server_->SetConnectionLimits(limits);
+    server_->EnableDashboard(*admin_);
+    server_->Start();
+    settings_ = *ReadClientSettings(server_->ClientSettingsPath());
+    AddAdmin();
+    auto signIn = [&](const char* client, const char* password) {
+        std::string body = json{{"name", kAdmin}, {"password", password}}.dump();
+        BalancedConnection connection(server_->AdminPort(), ProxyV4(client));
+        std::string answer = connection.Send(
+            settings_.caFile,
+            fmt::format("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                        "application/json\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+                        body.size(), body));
+        return answer.substr(0, answer.find("\r\n"));
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("203.0.113.7", "a guess"), "HTTP/1.1 401 Unauthorized");
+    EXPECT_EQ(signIn("203.0.113.7", kPassword), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_EQ(signIn("198.51.100.2", kPassword), "HTTP/1.1 200 OK")
+        << "another client behind the same balancer";
 }
 
 TEST_F(DashboardSessionTest, ASessionEndsWhenIdleAndAfterItsLifetime) {
