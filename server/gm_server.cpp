@@ -63,13 +63,6 @@ void Send(httplib::Response& res, const TrackerAnswer& answer) {
     res.set_content(answer.body.dump(), "application/json");
 }
 
-bool IsFormBody(const httplib::Request& req) {
-    std::string type = req.get_header_value("Content-Type");
-    std::string_view base = std::string_view(type).substr(0, type.find(';'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    return base == "application/x-www-form-urlencoded";
-}
-
 }  // namespace
 
 GmServer::GmServer(GmServerOptions options) : options_(std::move(options)) {}
@@ -266,7 +259,7 @@ void GmServer::InstallRoutes() {
     http_->Post(R"(/tracker/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res,
                                                   const httplib::ContentReader& content) {
         std::string path = req.matches[1].str();
-        if (!IsFormBody(req)) {
+        if (!HasContentType(req, "application/x-www-form-urlencoded")) {
             ConnectionGuard::CloseAfterAnswer();
             Send(res, TrackerApi::Error(400, kMalformedRequest,
                                         "the body must be application/x-www-form-urlencoded"));

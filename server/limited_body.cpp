@@ -4,6 +4,13 @@
 
 namespace gmserver {
 
+bool HasContentType(const httplib::Request& req, std::string_view type) {
+    std::string value = req.get_header_value("Content-Type");
+    std::string_view base = std::string_view(value).substr(0, value.find(';'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    return base == type;
+}
+
 BodyRead ReadLimitedBody(const httplib::Request& req, const httplib::Response& res,
                          const httplib::ContentReader& content, size_t limit, std::string& body) {
     bool tooLarge = false;

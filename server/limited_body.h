@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace gmserver {
 
@@ -19,6 +20,9 @@ enum class BodyRead {
     /// The client stopped sending or sent a broken encoding: answer 400.
     kBroken,
 };
+
+/// Whether the body's Content-Type is `type`, parameters (`; charset=...`) aside.
+bool HasContentType(const httplib::Request& req, std::string_view type);
 
 /// Reads the body into `body`. When the connection cannot carry another request after the answer, marks it
 /// to close (ConnectionGuard::CloseAfterAnswer).

@@ -47,13 +47,6 @@ std::string CookieValue(const httplib::Request& req, std::string_view name) {
     return "";
 }
 
-bool IsJsonBody(const httplib::Request& req) {
-    std::string type = req.get_header_value("Content-Type");
-    std::string_view base = std::string_view(type).substr(0, type.find(';'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    return base == "application/json";
-}
-
 bool SameToken(const std::string& supplied, const std::string& expected) {
     return supplied.size() == expected.size() &&
            sodium_memcmp(supplied.data(), expected.data(), expected.size()) == 0;
@@ -236,7 +229,8 @@ void DashboardRoutes::Post(const httplib::Request& req, httplib::Response& res, 
             return SendError(res, 403, "missing or wrong X-CSRF-Token");
     }
     // A form posted from another site cannot send this type without the browser asking first.
-    if (!IsJsonBody(req)) return SendError(res, 415, "the body must be application/json");
+    if (!HasContentType(req, "application/json"))
+        return SendError(res, 415, "the body must be application/json");
     json body = json::parse(text, nullptr, false);
     if (!body.is_object()) return SendError(res, 400, "the body must be a JSON object");
     if (signIn) return SignIn(req, res, body);
