@@ -1,13 +1,6 @@
 // gm-servers as a studio runs them: several on one PostgreSQL store answer alike, and behind a balancer
 // that names each client in a PROXY protocol header, the per-address cap counts the named client.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +9,7 @@
 #include "server/proxy_header.h"
 #include "server/store/database.h"
 #include "support/pg_cluster.h"
+#include "tests/server/balanced_connection.h"
 #include "tests/server/gm_server_fixture.h"
 
 namespace gmserver::testing {
@@ -23,16 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-std::string ProxyV4(const char* client) {
-    std::string header("\r\n\r\n\0\r\nQUIT\n\x21\x11\x00\x0C", 16);
-    in_addr source{}, target{};
-    ::inet_pton(AF_INET, client, &source);
-    ::inet_pton(AF_INET, "127.0.0.1", &target);
-    header.append(reinterpret_cast<const char*>(&source), 4)
-        .append(reinterpret_cast<const char*>(&target), 4);
-    return header.append("\x30\x39\x20\xFB", 4);  // ports 12345 and 8443
-}
 
 TEST(ProxyHeaderTest, NamesTheClientOfAWholeWellFormedHeaderOnly) {
     std::string v4 = ProxyV4("203.0.113.7");
@@ -69,62 +53,6 @@ TEST(ProxyHeaderTest, NamesTheClientOfAWholeWellFormedHeaderOnly) {
         EXPECT_EQ(header.size, c.size);
     }
 }
-
-/// A connection as the balancer makes it: the PROXY header first, then whatever the client sends.
-class BalancedConnection {
-public:
-    BalancedConnection(int port, const std::string& header) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-        timeval tv{3, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0)
-            ::send(fd_, header.data(), header.size(), MSG_NOSIGNAL);
-    }
-    ~BalancedConnection() {
-        if (ssl_) SSL_free(ssl_);
-        if (context_) SSL_CTX_free(context_);
-        ::close(fd_);
-    }
-    BalancedConnection(const BalancedConnection&) = delete;
-    BalancedConnection& operator=(const BalancedConnection&) = delete;
-
-    /// The status line of a POST over TLS on this connection (verified against `caFile`), or empty.
-    std::string Post(const std::string& caFile, const std::string& path, const std::string& body) {
-        context_ = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_load_verify_locations(context_, caFile.c_str(), nullptr);
-        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
-        ssl_ = SSL_new(context_);
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), "127.0.0.1");
-        SSL_set_fd(ssl_, fd_);
-        if (SSL_connect(ssl_) != 1) return {};
-        std::string request = fmt::format(
-            "POST {} HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
-            path, body.size(), body);
-        if (SSL_write(ssl_, request.data(), static_cast<int>(request.size())) <= 0) return {};
-        std::string answer;
-        char buffer[4096];
-        for (int n; (n = SSL_read(ssl_, buffer, sizeof buffer)) > 0;)
-            answer.append(buffer, static_cast<size_t>(n));
-        return answer.substr(0, answer.find("\r\n"));
-    }
-
-    /// Whether the server ended the connection without a word (a reset, when it left bytes unread).
-    bool Closed() {
-        char byte;
-        ssize_t n = ::recv(fd_, &byte, 1, 0);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-
-private:
-    int fd_ = -1;
-    SSL_CTX* context_ = nullptr;
-    SSL* ssl_ = nullptr;
-};
 
 class GmServerClusterTest : public GmServerFixture {};
 
