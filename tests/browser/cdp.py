@@ -147,6 +147,13 @@ class Browser:
         page = Page(self, session, target, context)
         page.send("Page.enable")
         page.send("Runtime.enable")
+        # Refused scripts and styles are kept where a test can read them (the page's policy allows
+        # only its own files, and a refusal there is a fault of the page).
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.__refused = [];
+            document.addEventListener("securitypolicyviolation",
+                (e) => window.__refused.push(e.violatedDirective + " " + (e.blockedURI || "inline")));
+        """})
         page.resize(width, height, mobile)
         return page
 
@@ -198,6 +205,37 @@ class Page:
             if time.monotonic() > deadline:
                 raise PageError("still false after %g s: %s" % (timeout, expression))
             time.sleep(0.05)
+
+    def click(self, selector):
+        """A real mouse click in the middle of the first element SELECTOR matches."""
+        box = self.evaluate("""(() => {
+            const e = document.querySelector(%s);
+            if (!e) return null;
+            e.scrollIntoView({block: "center"});
+            const r = e.getBoundingClientRect();
+            return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+        })()""" % json.dumps(selector))
+        if not box:
+            raise PageError("nothing to click: " + selector)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent",
+                      {"type": kind, "x": box["x"], "y": box["y"], "button": "left", "clickCount": 1})
+
+    def type(self, selector, text):
+        """Focuses the field, empties it and types TEXT into it as a keyboard would."""
+        if not self.evaluate("""(() => {
+            const e = document.querySelector(%s);
+            if (!e) return false;
+            e.focus();
+            e.select && e.select();
+            return true;
+        })()""" % json.dumps(selector)):
+            raise PageError("no field to type in: " + selector)
+        self.send("Input.insertText", {"text": text})
+
+    def refused(self):
+        """What the page's content policy refused since the page loaded."""
+        return self.evaluate("window.__refused || []")
 
     def url(self):
         return self.evaluate("location.href")
