@@ -107,12 +107,14 @@ class Browser:
             if "method" in reply:
                 self._events.append(reply)
 
-    def wait_event(self, method, session=None, timeout=30):
-        """The first event named METHOD (of SESSION) not yet taken, waiting up to TIMEOUT seconds."""
+    def wait_event(self, method, session=None, timeout=30, where=lambda params: True):
+        """The first event named METHOD (of SESSION, its params matching WHERE) not yet taken, waiting
+        up to TIMEOUT seconds."""
         deadline = time.monotonic() + timeout
         while True:
             for i, event in enumerate(self._events):
-                if event["method"] == method and (session is None or event.get("sessionId") == session):
+                if (event["method"] == method and (session is None or event.get("sessionId") == session)
+                        and where(event.get("params", {}))):
                     return self._events.pop(i)
             self._events.append(self._receive(deadline, method))
 
@@ -146,6 +148,7 @@ class Browser:
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, session, target, context)
         page.send("Page.enable")
+        page.send("Page.setLifecycleEventsEnabled", {"enabled": True})
         page.send("Runtime.enable")
         # Refused scripts and styles are kept where a test can read them (the page's policy allows
         # only its own files, and a refusal there is a fault of the page).
@@ -177,13 +180,16 @@ class Page:
                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
 
     def goto(self, url):
-        self.browser.take_events("Page.loadEventFired", self.session)
+        """Opens URL and waits until that document (after any redirect) has loaded."""
+        self.browser.take_events("Page.lifecycleEvent", self.session)
         result = self.send("Page.navigate", {"url": url})
         if result.get("errorText"):
             raise PageError("cannot open %s: %s" % (url, result["errorText"]))
         # A change of the #fragment alone stays in the document: no loader, no load event.
-        if result.get("loaderId"):
-            self.browser.wait_event("Page.loadEventFired", self.session)
+        loader = result.get("loaderId")
+        if loader:
+            self.browser.wait_event("Page.lifecycleEvent", self.session,
+                                    where=lambda p: p.get("name") == "load" and p.get("loaderId") == loader)
 
     def evaluate(self, expression, timeout=30):
         """The value of EXPRESSION in the page (awaited when it is a promise), as JSON gives it."""
@@ -198,12 +204,17 @@ class Page:
     def wait_for(self, expression, timeout=15):
         """Polls EXPRESSION until it is truthy and returns its value."""
         deadline = time.monotonic() + timeout
+        last = None
         while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
+            # While the page navigates, the old document can be gone before the new one has a body.
+            try:
+                value = self.evaluate(expression)
+                if value:
+                    return value
+            except (PageError, ProtocolError) as error:
+                value, last = None, error
             if time.monotonic() > deadline:
-                raise PageError("still false after %g s: %s" % (timeout, expression))
+                raise PageError("still false after %g s: %s%s" % (timeout, expression, "\n  last error: %s" % last if last else ""))
             time.sleep(0.05)
 
     def click(self, selector):

@@ -152,7 +152,7 @@ export async function showAudit() {
   clear(document.getElementById("audit-table")).append(table([
     { title: "When", value: (e) => when(e.at) },
     { title: "Who", value: (e) => e.who },
-    { title: "What", value: (e) => el("code", { text: e.what }) },
+    { key: "what", title: "What", value: (e) => el("code", { text: e.what }) },
     { title: "Old", value: (e) => shown(e.old) },
     { title: "New", value: (e) => shown(e.new) },
   ], entries, { empty: "No change yet." }));
