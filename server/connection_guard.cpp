@@ -371,7 +371,7 @@ void ConnectionGuard::Work() {
             ::close(live->fd);
         } else {
             tCurrent = live.get();
-            serve_(live->fd, live->ssl, std::move(live->received));
+            serve_(live->fd, live->ssl, std::move(live->received), live->address);
             tCurrent = nullptr;
             if (live->answeredAndEnding) DropUnreadInput(live->watch);
         }

@@ -51,10 +51,10 @@ struct ConnectionLimits {
 
 class ConnectionGuard {
 public:
-    /// `serve` handles one connection on a worker thread: the socket, its TLS session (handshake done) and
-    /// what was already read of its first request; it frees the session and closes the socket. `note`
-    /// hears refusals.
-    using Serve = std::function<void(int fd, SSL* ssl, std::string received)>;
+    /// `serve` handles one connection on a worker thread: the socket, its TLS session (handshake done), what
+    /// was already read of its first request and the client's address (the PROXY header's, behind a
+    /// balancer); it frees the session and closes the socket. `note` hears refusals.
+    using Serve = std::function<void(int fd, SSL* ssl, std::string received, const std::string& address)>;
     ConnectionGuard(int listenSocket, SSL_CTX* tls, ConnectionLimits limits, Serve serve,
                     std::function<void(std::string_view)> note);
     ~ConnectionGuard();

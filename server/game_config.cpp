@@ -110,13 +110,65 @@ GameConfig ApplyGameConfigFile(std::string_view text, GameConfig base) {
             if (!value.is_object() || !value.contains("id") || !value.contains("groups")) {
                 throw GameConfigError("abTest must be null or an object with id and groups");
             }
+            for (const auto& [field, unused] : value.items()) {
+                if (field != "id" && field != "groups" && field != "shares")
+                    throw GameConfigError(fmt::format("unknown field abTest.{}", field));
+            }
             base.abTest = AbTest{IntegerField(value["id"], "abTest.id", 1, INT32_MAX),
-                                 IntegerField(value["groups"], "abTest.groups", 1, kMaxAbTestGroups)};
+                                 IntegerField(value["groups"], "abTest.groups", 1, kMaxAbTestGroups),
+                                 {}};
+            if (value.contains("shares")) {
+                if (auto problem = AbSharesProblem(value["shares"], base.abTest->groups))
+                    throw GameConfigError("abTest.shares: " + *problem);
+                base.abTest->shares = value["shares"].get<std::vector<int64_t>>();
+            }
         } else {
             throw GameConfigError(fmt::format("unknown field {}", key));
         }
     }
     return base;
+}
+
+std::optional<std::string> AbSharesProblem(const json& shares, int64_t groups) {
+    std::string want = fmt::format(
+        "one whole number from 0 to {} for each of the {} cells, at least one above 0", kMaxAbShare, groups);
+    if (!shares.is_array() || static_cast<int64_t>(shares.size()) != groups) return want;
+    bool any = false;
+    for (const json& share : shares) {
+        if (!share.is_number_integer() || share.get<int64_t>() < 0 || share.get<int64_t>() > kMaxAbShare)
+            return want;
+        any = any || share.get<int64_t>() > 0;
+    }
+    if (!any) return want;
+    return std::nullopt;
+}
+
+int64_t AbCellOf(int64_t playerId, const AbTest& test) {
+    if (test.shares.empty()) return (playerId - 1) % test.groups + 1;
+    int64_t total = 0;
+    for (int64_t share : test.shares) total += share;
+    int64_t place = (playerId - 1) % total;
+    for (size_t cell = 0; cell < test.shares.size(); ++cell) {
+        if (place < test.shares[cell]) return static_cast<int64_t>(cell) + 1;
+        place -= test.shares[cell];
+    }
+    return static_cast<int64_t>(test.shares.size());
+}
+
+json GameConfigField(const GameConfig& config, std::string_view field) {
+    if (field == "gameSettings") return config.gameSettings;
+    if (field == "settings") {
+        json settings = json::parse(config.remoteSettings, nullptr, false);
+        return settings.is_discarded() ? json(config.remoteSettings) : settings;
+    }
+    if (field == "qualitySetting") return config.qualitySetting ? json(*config.qualitySetting) : json();
+    if (field == "minClientVersion") return config.minClientVersion;
+    if (field == "abTest" && config.abTest) {
+        json test{{"id", config.abTest->id}, {"groups", config.abTest->groups}};
+        if (!config.abTest->shares.empty()) test["shares"] = config.abTest->shares;
+        return test;
+    }
+    return nullptr;
 }
 
 std::string ServedGameSettings(const GameConfig& config) {

@@ -16,10 +16,12 @@
 #include <fmt/format.h>
 
 #include "server/client_settings.h"
+#include "server/dashboard/dashboard_routes.h"
 #include "server/dev_game.h"
 #include "server/file_store.h"
 #include "server/gm_store.h"
 #include "server/https_listener.h"
+#include "server/limited_body.h"
 #include "server/server_return_code.h"
 #include "server/tls_identity.h"
 #include "server/tracker_api.h"
@@ -43,8 +45,6 @@ constexpr BodyLimit kBodyLimits[] = {
     {"updateSessionDataSuccess", 4 * 1024 * 1024},  // up to 10,000 keys
 };
 constexpr size_t kLargestBodyLimit = 8 * 1024 * 1024;
-// How much of a body past its limit is still read (and dropped) before the connection is cut.
-constexpr size_t kDrainLimit = 1024 * 1024;
 
 size_t BodyLimitOf(std::string_view path) {
     for (const BodyLimit& limit : kBodyLimits)
@@ -86,6 +86,10 @@ std::string GmServer::TrackerUrl() const {
     return fmt::format("https://{}:{}/tracker", kHost, port_);
 }
 
+std::string GmServer::AdminUrl() const {
+    return fmt::format("https://{}:{}/", kHost, adminPort_);
+}
+
 void GmServer::Start() {
     if (http_) throw std::logic_error("GmServer::Start called twice");
     auto note = [this](std::string_view line) { Note(line); };
@@ -122,9 +126,44 @@ void GmServer::Start() {
     http_->Serve(limits_, note);
     Note(fmt::format("listening on {} (game {}, client settings {})", TrackerUrl(), game.gameId,
                      ClientSettingsPath().string()));
+    if (adminOptions_) StartDashboard(tls.serverCert.string(), tls.serverKey.string());
+}
+
+void GmServer::StartDashboard(const std::string& cert, const std::string& key) {
+    DashboardOptions options;
+    options.assets = adminOptions_->assets;
+    if (options.assets.empty()) {
+        std::error_code error;
+        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        options.assets = self.parent_path() / "dashboard-assets";
+    }
+    options.nowMs = adminOptions_->clock ? adminOptions_->clock : SystemNowMs;
+    options.note = [this](std::string_view line) { Note(line); };
+    dashboard_ = std::make_unique<DashboardRoutes>(*store_, gameId_, options);
+    admin_ = std::make_unique<HttpsListener>(cert.c_str(), key.c_str());
+    if (!admin_->is_valid()) throw std::runtime_error("the dashboard could not load the certificate and key");
+    admin_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    admin_->set_read_timeout(limits_.ioTimeout.count(), 0);
+    admin_->set_write_timeout(limits_.ioTimeout.count(), 0);
+    admin_->set_keep_alive_timeout(1);
+    admin_->SetHeadRefusal(R"({"error":"the request head is too large"})");
+    dashboard_->Install(*admin_);
+    int wanted = adminOptions_->port;
+    adminPort_ =
+        wanted == 0 ? admin_->bind_to_any_port(kHost) : (admin_->bind_to_port(kHost, wanted) ? wanted : -1);
+    if (adminPort_ <= 0) {
+        adminPort_ = 0;
+        throw std::runtime_error(fmt::format("the dashboard cannot listen on {}:{}", kHost, wanted));
+    }
+    admin_->Serve(limits_, [this](std::string_view line) { Note(line); });
+    Note(fmt::format("dashboard on {} (page files in {})", AdminUrl(), options.assets.string()));
 }
 
 void GmServer::Stop() {
+    if (admin_) admin_->StopServing();
     if (http_) http_->StopServing();
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
@@ -223,8 +262,7 @@ void GmServer::InstallRoutes() {
                                     knownPath ? "only POST is answered" : "no such path"));
         return httplib::Server::HandlerResponse::Handled;
     });
-    // The body is read here rather than by the library, which has no limit for chunked bodies and a
-    // fixed 8 KB one for forms.
+    // The body is read here rather than by the library (limited_body.h).
     http_->Post(R"(/tracker/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res,
                                                   const httplib::ContentReader& content) {
         std::string path = req.matches[1].str();
@@ -236,32 +274,17 @@ void GmServer::InstallRoutes() {
         }
         size_t limit = BodyLimitOf(path);
         std::string body;
-        // A body somewhat past the limit is read to its end and dropped, so the client sees the answer and
-        // the connection stays usable; one far past it is cut, whatever it claims or inflates to.
-        bool tooLarge = false;
-        size_t dropped = 0;
-        bool cut = req.has_header("Content-Length") &&
-                   req.get_header_value<uint64_t>("Content-Length") > limit + kDrainLimit;
-        bool complete = !cut && content([&](const char* data, size_t length) {
-            if (!tooLarge && length <= limit - body.size()) {
-                body.append(data, length);
-                return true;
-            }
-            tooLarge = true;
-            dropped += length;
-            return dropped <= kDrainLimit;
-        });
-        if (cut || tooLarge || res.status == 413) {
-            if (!complete) ConnectionGuard::CloseAfterAnswer();
-            Send(res, TrackerApi::Error(
-                          413, kMalformedRequest,
-                          fmt::format("the body is larger than the {} bytes /{} takes", limit, path)));
-            return;
-        }
-        if (!complete) {
-            ConnectionGuard::CloseAfterAnswer();
-            Send(res, TrackerApi::Error(400, kMalformedRequest, "the body could not be read"));
-            return;
+        switch (ReadLimitedBody(req, res, content, limit, body)) {
+            case BodyRead::kTooLarge:
+                Send(res, TrackerApi::Error(
+                              413, kMalformedRequest,
+                              fmt::format("the body is larger than the {} bytes /{} takes", limit, path)));
+                return;
+            case BodyRead::kBroken:
+                Send(res, TrackerApi::Error(400, kMalformedRequest, "the body could not be read"));
+                return;
+            case BodyRead::kComplete:
+                break;
         }
         Send(res, api_->Handle(path, body));
     });

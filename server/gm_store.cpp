@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/json_depth.h"
+#include "server/store/audit_log.h"
 #include "server/store/migrations.h"
 
 namespace gmserver {
@@ -29,6 +30,11 @@ void BindConfig(Statement& statement, int first, const GameConfig& config) {
         .Bind(first + 3, config.minClientVersion)
         .Bind(first + 4, config.abTest ? std::optional(config.abTest->id) : std::nullopt)
         .Bind(first + 5, config.abTest ? std::optional(config.abTest->groups) : std::nullopt);
+    if (config.abTest && !config.abTest->shares.empty()) {
+        statement.Bind(first + 6, nlohmann::json(config.abTest->shares).dump());
+    } else {
+        statement.BindNull(first + 6);
+    }
 }
 
 }  // namespace
@@ -49,10 +55,11 @@ int64_t GmStore::CreateDevGame(const SecretHash& secretHash, const GameConfig& c
     Transaction transaction(db_);
     Statement insert = db_.Prepare(
         "INSERT INTO games(secret_hash, game_settings, remote_settings, quality_setting, min_client_version,"
-        " ab_test_id, ab_test_groups, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+        " ab_test_id, ab_test_groups, ab_test_shares, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "RETURNING id");
     BindHash(insert, 1, secretHash);
     BindConfig(insert, 2, config);
-    insert.Bind(8, NowMs());
+    insert.Bind(9, NowMs());
     if (!insert.Step()) throw StoreError("creating a game returned no id");
     int64_t id = insert.ColumnInt(0);
     insert.Run();
@@ -69,7 +76,7 @@ std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
     std::lock_guard lock(db_);
     Statement select = db_.Prepare(
         "SELECT secret_hash, game_settings, remote_settings, quality_setting, min_client_version, ab_test_id,"
-        " ab_test_groups FROM games WHERE id = ?");
+        " ab_test_groups, ab_test_shares FROM games WHERE id = ?");
     select.Bind(1, gameId);
     if (!select.Step()) return std::nullopt;
     GameRecord game;
@@ -94,7 +101,13 @@ std::optional<GameRecord> GmStore::FindGame(int64_t gameId) {
         if (select.ColumnIsNull(6) || select.ColumnInt(6) < 1 || select.ColumnInt(6) > kMaxAbTestGroups)
             throw damaged(
                 fmt::format("has an A/B test whose ab_test_groups is not from 1 to {}", kMaxAbTestGroups));
-        game.config.abTest = AbTest{select.ColumnInt(5), select.ColumnInt(6)};
+        game.config.abTest = AbTest{select.ColumnInt(5), select.ColumnInt(6), {}};
+        if (!select.ColumnIsNull(7)) {
+            nlohmann::json shares = nlohmann::json::parse(select.ColumnText(7), nullptr, false);
+            if (AbSharesProblem(shares, game.config.abTest->groups))
+                throw damaged("has ab_test_shares that do not fit its A/B test's cells");
+            game.config.abTest->shares = shares.get<std::vector<int64_t>>();
+        }
     }
     return game;
 }
@@ -105,14 +118,29 @@ void GmStore::SetSecretHash(int64_t gameId, const SecretHash& secretHash) {
     BindHash(update, 1, secretHash).Bind(2, gameId).Run();
 }
 
-void GmStore::SetConfig(int64_t gameId, const GameConfig& config) {
+void GmStore::SetConfig(int64_t gameId, const GameConfig& config,
+                        const std::optional<std::string>& configFile, const std::vector<AuditChange>& audit) {
     std::lock_guard lock(db_);
+    Transaction transaction(db_);
     Statement update = db_.Prepare(
         "UPDATE games SET game_settings = ?, remote_settings = ?, quality_setting = ?, min_client_version = "
         "?,"
-        " ab_test_id = ?, ab_test_groups = ? WHERE id = ?");
+        " ab_test_id = ?, ab_test_groups = ?, ab_test_shares = ?, config_file = COALESCE(?, config_file)"
+        " WHERE id = ?");
     BindConfig(update, 1, config);
-    update.Bind(7, gameId).Run();
+    configFile ? update.Bind(8, std::string_view(*configFile)) : update.BindNull(8);
+    update.Bind(9, gameId).Run();
+    int64_t now = NowMs();
+    for (const AuditChange& change : audit) WriteAudit(db_, gameId, "game.json", change, now);
+    transaction.Commit();
+}
+
+std::optional<std::string> GmStore::AppliedConfigFile(int64_t gameId) {
+    std::lock_guard lock(db_);
+    Statement select = db_.Prepare("SELECT config_file FROM games WHERE id = ?");
+    select.Bind(1, gameId);
+    if (!select.Step() || select.ColumnIsNull(0)) return std::nullopt;
+    return select.ColumnText(0);
 }
 
 PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
@@ -153,9 +181,9 @@ PlayerRecord GmStore::RegisterPlayer(int64_t gameId, const DeviceReport& device,
     PlayerRecord player{upsert.ColumnInt(0), upsert.ColumnInt(1), upsert.ColumnInt(2)};
     upsert.Run();
     if (abTest && player.abTestId != abTest->id) {
-        // Consecutive players alternate between the cells, which keeps the cells even in size.
+        // Consecutive players go through the cells by their shares, which keeps the cells' sizes in line.
         player.abTestId = abTest->id;
-        player.abTestGroup = (player.id - 1) % abTest->groups + 1;
+        player.abTestGroup = AbCellOf(player.id, *abTest);
         db_.Prepare("UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE id = ?")
             .Bind(1, player.abTestId)
             .Bind(2, player.abTestGroup)

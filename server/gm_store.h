@@ -10,6 +10,7 @@
 
 #include "server/game_config.h"
 #include "server/secret_key.h"
+#include "server/store/audit_log.h"
 #include "server/store/database.h"
 
 namespace gmserver {
@@ -125,7 +126,13 @@ public:
     int64_t CreateDevGame(const SecretHash& secretHash, const GameConfig& config);
     std::optional<GameRecord> FindGame(int64_t gameId);
     void SetSecretHash(int64_t gameId, const SecretHash& secretHash);
-    void SetConfig(int64_t gameId, const GameConfig& config);
+    /// Replaces the game's configuration; with `configFile`, also records it as the game.json last applied,
+    /// and writes `audit` (the fields it changed) in the same transaction, as made by "game.json".
+    void SetConfig(int64_t gameId, const GameConfig& config,
+                   const std::optional<std::string>& configFile = std::nullopt,
+                   const std::vector<AuditChange>& audit = {});
+    /// The game.json fields (a JSON object's text) that the last start applied, if any start did.
+    std::optional<std::string> AppliedConfigFile(int64_t gameId);
 
     /// The player of this device (created on its first handshake, the same id ever after), with its cell.
     /// When the game runs an A/B test and the player has no cell in it, the player is given one.
@@ -153,6 +160,9 @@ public:
     std::vector<StoredSessionEntry> SessionEntries(int64_t playerId);
     /// Every player of every game, in id order.
     std::vector<PlayerSummary> PlayerSummaries();
+
+    /// The database, for queries of their own (the dashboard's); a caller takes its own lease.
+    Database& Db() { return db_; }
 
 private:
     /// The player reported something now (under the caller's lease).

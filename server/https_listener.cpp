@@ -47,8 +47,14 @@ void Address(int fd, bool peer, std::string& ip, int& port) {
 // and a head past its bounds is answered with 431 and ends the connection before the library keeps it.
 class TlsStream : public httplib::Stream {
 public:
-    TlsStream(int fd, SSL* ssl, std::string received, int timeoutMs, const std::string& refusal)
-        : fd_(fd), ssl_(ssl), received_(std::move(received)), timeoutMs_(timeoutMs), refusal_(refusal) {}
+    TlsStream(int fd, SSL* ssl, std::string received, std::string client, int timeoutMs,
+              const std::string& refusal)
+        : fd_(fd),
+          ssl_(ssl),
+          received_(std::move(received)),
+          client_(std::move(client)),
+          timeoutMs_(timeoutMs),
+          refusal_(refusal) {}
 
     bool is_readable() const override { return Buffered() || Ready(fd_, POLLIN, timeoutMs_); }
     bool is_writable() const override { return Ready(fd_, POLLOUT, timeoutMs_); }
@@ -70,7 +76,11 @@ public:
         int n = SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
         return n > 0 ? n : -1;
     }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(fd_, true, ip, port); }
+    // The client as the guard saw it, so a request's remote address is the player's behind a balancer too.
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        Address(fd_, true, ip, port);
+        if (!client_.empty()) ip = client_;
+    }
     void get_local_ip_and_port(std::string& ip, int& port) const override { Address(fd_, false, ip, port); }
     socket_t socket() const override { return fd_; }
 
@@ -105,6 +115,7 @@ private:
     int fd_;
     SSL* ssl_;
     std::string received_;
+    std::string client_;
     size_t offset_ = 0;
     int timeoutMs_;
     const std::string& refusal_;
@@ -128,15 +139,17 @@ void HttpsListener::Serve(const ConnectionLimits& limits, std::function<void(std
     ::listen(svr_sock_, SOMAXCONN);
     guard_ = std::make_unique<ConnectionGuard>(
         svr_sock_, ssl_context(), limits,
-        [this](int fd, SSL* ssl, std::string received) { ServeConnection(fd, ssl, std::move(received)); },
+        [this](int fd, SSL* ssl, std::string received, const std::string& address) {
+            ServeConnection(fd, ssl, std::move(received), address);
+        },
         std::move(note));
     guard_->Start();
 }
 
-void HttpsListener::ServeConnection(int fd, SSL* ssl, std::string received) {
+void HttpsListener::ServeConnection(int fd, SSL* ssl, std::string received, const std::string& address) {
     bool clean = false;
     {
-        TlsStream stream(fd, ssl, std::move(received), static_cast<int>(read_timeout_sec_ * 1000),
+        TlsStream stream(fd, ssl, std::move(received), address, static_cast<int>(read_timeout_sec_ * 1000),
                          headRefusal_);
         for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
             // The next request may already be here, read ahead inside the TLS session with the last one.

@@ -31,7 +31,7 @@ public:
     void StopServing();
 
 private:
-    void ServeConnection(int fd, SSL* ssl, std::string received);
+    void ServeConnection(int fd, SSL* ssl, std::string received, const std::string& address);
 
     std::unique_ptr<ConnectionGuard> guard_;
     std::string headRefusal_ = "{}";

@@ -86,7 +86,40 @@ CREATE UNIQUE INDEX progress_batches_request_key ON progress_batches(player_id, 
 ALTER TABLE progress ADD COLUMN batch_id INTEGER REFERENCES progress_batches(id);
 )sql";
 
-constexpr std::array kVersions{kVersion1, kVersion2};
+// The dashboard: its accounts (only a slow salted hash of each password), its sessions (only a hash of
+// each token), the failed sign-ins that its rate limit counts, the audit of every change it made, the A/B
+// cells' shares, and the game.json fields last applied, so that a start applies only what the file changed.
+constexpr const char* kVersion3 = R"sql(
+CREATE TABLE admin_accounts(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL);
+CREATE TABLE admin_sessions(
+    token_hash BLOB PRIMARY KEY,
+    admin_id INTEGER NOT NULL REFERENCES admin_accounts(id),
+    csrf_token TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    last_used_at INTEGER NOT NULL);
+CREATE TABLE admin_login_failures(
+    id INTEGER PRIMARY KEY,
+    address TEXT NOT NULL,
+    failed_at INTEGER NOT NULL);
+CREATE INDEX admin_login_failures_address ON admin_login_failures(address, failed_at);
+CREATE TABLE audit_log(
+    id INTEGER PRIMARY KEY,
+    game_id INTEGER NOT NULL REFERENCES games(id),
+    admin_name TEXT NOT NULL,
+    changed_at INTEGER NOT NULL,
+    what TEXT NOT NULL,
+    old_value TEXT NOT NULL,
+    new_value TEXT NOT NULL);
+ALTER TABLE games ADD COLUMN ab_test_shares TEXT;
+ALTER TABLE games ADD COLUMN config_file TEXT;
+)sql";
+
+constexpr std::array kVersions{kVersion1, kVersion2, kVersion3};
 
 // The schema is written once, in SQLite's words; PostgreSQL takes the same tables with its own types.
 // Every integer is 64 bits there too (times are milliseconds), and ids come from an identity column.
@@ -106,9 +139,21 @@ std::string ForPostgres(std::string_view sql) {
     return out;
 }
 
-constexpr std::array<std::string_view, 11> kTables{
-    "meta",        "games",    "players",    "progress_batches", "progress",       "progress_totals",
-    "performance", "payments", "ab_updates", "legacy_sessions",  "session_entries"};
+constexpr std::array<std::string_view, 15> kTables{"meta",
+                                                   "games",
+                                                   "players",
+                                                   "progress_batches",
+                                                   "progress",
+                                                   "progress_totals",
+                                                   "performance",
+                                                   "payments",
+                                                   "ab_updates",
+                                                   "legacy_sessions",
+                                                   "session_entries",
+                                                   "admin_accounts",
+                                                   "admin_sessions",
+                                                   "admin_login_failures",
+                                                   "audit_log"};
 
 // Any fixed number: the servers of one database agree on it, and nothing else of ours takes it.
 constexpr int64_t kMigrationLock = 0x676d2d7374;

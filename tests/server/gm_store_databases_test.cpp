@@ -50,7 +50,7 @@ std::string Play(GmStore& store) {
     config.gameSettings = {{"trackProgress", true}};
     config.qualitySetting = 4;
     config.minClientVersion = 1.25;
-    config.abTest = AbTest{7, 2};
+    config.abTest = AbTest{7, 2, {}};
     int64_t game = store.CreateDevGame(HashSecret("secret"), config);
     std::string out;
     std::map<std::string, int64_t> ids;
