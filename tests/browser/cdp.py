@@ -59,7 +59,8 @@ class Browser:
         deadline = time.monotonic() + 30
         while True:
             if os.path.exists(port_file):
-                lines = open(port_file).read().split("\n")
+                with open(port_file) as f:
+                    lines = f.read().split("\n")
                 if len(lines) >= 2 and lines[1]:
                     break
             if self._process.poll() is not None:

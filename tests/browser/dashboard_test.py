@@ -180,7 +180,7 @@ class FunnelTest(DashboardCase):
             players = store_rows("SELECT COUNT(*) FROM players WHERE ab_test_id = 1 AND ab_test_group = ?", group)[0][0]
             cell = ".cell[data-group='%d']" % group
             pill = page.evaluate("document.querySelector(%s).textContent" % json.dumps(cell + " .pill"))
-            self.assertTrue(pill.startswith("%d players" % players), pill)
+            self.assertRegex(pill, r"^%d players? " % players)
             funnel = expected_funnel("p.ab_test_id = 1 AND p.ab_test_group = %d" % group)
             self.assertEqual(self.column(page, cell, "step"), [s["step"] for s in funnel])
             self.assertEqual(self.column(page, cell, "won"), [str(s["won"]) for s in funnel])
@@ -233,13 +233,14 @@ class ChangeTest(DashboardCase):
         self.assertEqual(int(answer["qualitySetting"]), 4)
         self.assertEqual(json.loads(answer["gameSettings"])["minClientVersion"], 3)
 
-        # The real game, started again on a player's data, takes the new minimum and asks for an update.
+        # The real game, started again on a player's data, takes the new minimum and asks for an update
+        # (the popup keeps it from playing on, so the run is a number of frames, not of matches).
         run = gm_harness.play(options.bumpa, server.client_config,
-                              os.path.join(options.out, "work", "player-1"), 1, 1)
+                              os.path.join(options.out, "work", "player-1"), 1, frames=900)
         gm_harness.finish([run])
         log = gm_harness.run_log(run.data_dir)
         self.assertIn("MinClientVersion: 3", log)
-        self.assertIn("Min Client Version requirement does NOT satisfied!", log)
+        self.assertIn("Content Opened: UpdateRequiredPopup", log)
 
         self.show(page, "audit")
         rows = page.evaluate("[...document.querySelectorAll('#audit-table tbody tr')]"
@@ -282,8 +283,11 @@ class ViewsTest(DashboardCase):
                     self.show(page, view)
                     page.screenshot(os.path.join(shots, "%s-%s.png" % (view, size)))
                     self.assertEqual(page.refused(), [], view)
-                    # Nothing sticks out sideways, and no two cards lie on each other.
+                    # Nothing sticks out sideways, no table hides columns behind a scroll bar, and no two
+                    # cards lie on each other.
                     self.assertLessEqual(page.evaluate("document.documentElement.scrollWidth"), width, view)
+                    self.assertEqual(page.evaluate("[...document.querySelectorAll('.view:not([hidden]) .table-wrap')]"
+                                                   ".filter((w) => w.scrollWidth > w.clientWidth + 1).length"), 0, view)
                     overlaps = page.evaluate("""(() => {
                         const cards = [...document.querySelectorAll('.view:not([hidden]) .card')]
                             .map((c) => c.getBoundingClientRect()).filter((r) => r.width && r.height);

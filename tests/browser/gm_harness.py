@@ -57,6 +57,7 @@ class GmServer:
     def stop(self):
         if self._process and self._process.poll() is None:
             self._process.send_signal(signal.SIGTERM)
+            self._process.stdout.close()
             try:
                 self._process.wait(timeout=20)
             except subprocess.TimeoutExpired:
@@ -100,13 +101,15 @@ class GmServer:
         return answer
 
 
-def play(bumpa, gm_config, data_dir, seed, matches):
-    """Starts the headless game with the bot, for MATCHES matches; returns the running process."""
+def play(bumpa, gm_config, data_dir, seed, matches=None, frames=None):
+    """Starts the headless game with the bot, for MATCHES matches or FRAMES frames; returns the running
+    process."""
     os.makedirs(data_dir, exist_ok=True)
+    length = ["--matches", str(matches)] if matches else ["--frames", str(frames)]
     with open(os.path.join(data_dir, "run.log"), "wb") as log:
         run = subprocess.Popen(
-            [bumpa, "--headless", "--fast", "--autoplay", "--debug-log", "--seed", str(seed),
-             "--matches", str(matches), "--data-dir", data_dir, "--gm-config", gm_config],
+            [bumpa, "--headless", "--fast", "--autoplay", "--debug-log", "--seed", str(seed), *length,
+             "--data-dir", data_dir, "--gm-config", gm_config],
             stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     run.data_dir = data_dir
     return run
@@ -120,6 +123,7 @@ def finish(runs, timeout=120):
             code = run.wait(timeout=max(1, deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
             run.kill()
+            run.wait()
             raise RuntimeError("a headless game run took longer than %d s" % timeout)
         if code != 0:
             log = run_log(run.data_dir)[-2000:]

@@ -68,6 +68,8 @@ export function series(canvasId, labels, sets, { stacked = false, yTitle } = {})
           borderRadius: line ? 0 : 6,
           pointRadius: line ? 2 : 0,
           tension: 0.3,
+          // Never swings below zero or above the points between two days.
+          cubicInterpolationMode: "monotone",
           fill: line && s.fill,
           maxBarThickness: 28,
           order: line ? 0 : 1,

@@ -61,6 +61,11 @@ export function duration(seconds) {
   return `${Math.floor(s / 3600)} h ${Math.floor((s % 3600) / 60)} min`;
 }
 
+/// "1 player", "3 players".
+export function players(n) {
+  return `${count(n)} ${n === 1 ? "player" : "players"}`;
+}
+
 export function percent(part, whole) {
   return whole > 0 ? `${Math.round((100 * part) / whole)}%` : "—";
 }

@@ -1,7 +1,7 @@
 // The level funnel, and the A/B cells side by side with a funnel each.
 import { get, post } from "./api.js";
 import { series, colours } from "./charts.js";
-import { clear, count, duration, el, percent, statCard, table } from "./dom.js";
+import { clear, count, duration, el, percent, players, statCard, table } from "./dom.js";
 
 /// The step where the most players stopped (ties: the earliest), or null when nobody stopped.
 function worstStop(steps) {
@@ -39,7 +39,7 @@ export async function showFunnel() {
   clear(document.getElementById("funnel-stats")).append(
     statCard("Levels reached", count(steps.length)),
     statCard("Runs", count(runs), `${percent(won, runs)} won`),
-    statCard("Most stop at", worst ? worst.step : "—", worst ? `${count(worst.stoppedHere)} players` : undefined),
+    statCard("Most stop at", worst ? worst.step : "—", worst ? players(worst.stoppedHere) : undefined),
   );
   series("funnel-chart", steps.map((s) => s.step), [
     { label: "Players", data: steps.map((s) => s.players), colour: colours.sky, type: "line" },
@@ -103,14 +103,14 @@ export async function showAbTest() {
   const shareSum = data.test.shares.reduce((a, b) => a + b, 0);
   summary.append(
     el("h2", { text: `A/B test ${data.test.id}` }),
-    el("p", { class: "hint", text: `${data.test.groups} cells, ${count(total)} players in them.` }),
+    el("p", { class: "hint", text: `${data.test.groups} cells, ${players(total)} in them.` }),
   );
   for (const cell of data.cells) {
     const share = data.test.shares[cell.group - 1] ?? 0;
     cells.append(el("div", { class: "card cell", "data-group": cell.group }, [
       el("div", { class: "cell-head" }, [
         el("h3", { text: `Cell ${cell.group}` }),
-        el("span", { class: "pill", text: `${count(cell.players)} players · ${percent(cell.players, total)}` }),
+        el("span", { class: "pill", text: `${players(cell.players)} · ${percent(cell.players, total)}` }),
       ]),
       el("p", { class: "hint", text: `Share of new players: ${share} (${percent(share, shareSum)})` }),
       el("div", { class: "table-wrap" }, [funnelTable(cell.funnel, true)]),

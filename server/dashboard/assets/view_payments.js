@@ -45,7 +45,7 @@ export async function showPayments(days) {
     { label: "Paying players", data: data.days.map((d) => d.players), colour: colours.sun, type: "line" },
   ], { stacked: true });
   clear(document.getElementById("payments-table")).append(table([
-    { title: "When", value: (p) => when(p.at) },
+    { key: "when", title: "When", value: (p) => when(p.at) },
     { title: "Player", num: true, value: (p) => p.playerId },
     { title: "Price", num: true, value: (p) => (p.price === null ? null : p.currency ? `${p.price} ${p.currency}` : p.price) },
     { title: "Kind", value: (p) => (p.isSubscription ? "subscription" : "purchase") },

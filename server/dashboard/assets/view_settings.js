@@ -40,7 +40,7 @@ function input(setting) {
       return select;
     }
     default: {
-      const area = el("textarea", { id, rows: 2, maxlength: setting.maxLength });
+      const area = el("textarea", { id, rows: 3, maxlength: setting.maxLength });
       area.value = current ?? "";
       return area;
     }
@@ -150,7 +150,7 @@ export async function showSettings() {
 export async function showAudit() {
   const { entries } = await get("/api/audit?limit=200");
   clear(document.getElementById("audit-table")).append(table([
-    { title: "When", value: (e) => when(e.at) },
+    { key: "when", title: "When", value: (e) => when(e.at) },
     { title: "Who", value: (e) => e.who },
     { key: "what", title: "What", value: (e) => el("code", { text: e.what }) },
     { title: "Old", value: (e) => shown(e.old) },
