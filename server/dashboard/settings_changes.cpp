@@ -264,7 +264,10 @@ json ChangeSetting(Database& db, int64_t gameId, std::string_view who, const jso
     for (const Setting& candidate : kSettings) {
         if (key.is_string() && key.get<std::string>() == candidate.key) setting = &candidate;
     }
-    if (!setting) throw DashboardError(400, "key is not a setting the dashboard changes");
+    if (!setting) {
+        std::string name = key.is_string() ? key.get<std::string>().substr(0, 64) : "key";
+        throw DashboardError(400, fmt::format("{} is not a setting the dashboard changes", name));
+    }
     const json& value = Field(body, "value");
     if (auto problem = Problem(*setting, value)) throw DashboardError(400, *problem);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ protected:
                                 }};
         server_ = std::make_unique<GmServer>(options);
         server_->SetDatabase(database_);
+        if (admin_) server_->EnableDashboard(*admin_);
         server_->Start();
         auto settings = ReadClientSettings(server_->ClientSettingsPath());
         ASSERT_TRUE(settings.has_value());
@@ -109,6 +111,8 @@ protected:
     /// Empty for the data folder's SQLite file.
     std::string database_;
     std::unique_ptr<GmServer> server_;
+    /// Set to serve the dashboard too.
+    std::optional<AdminOptions> admin_;
     ClientSettings settings_;
     std::mutex logMutex_;
     std::vector<std::string> log_;
