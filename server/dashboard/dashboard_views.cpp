@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "server/dashboard/level_funnel.h"
+#include "server/dashboard/play_sessions.h"
 
 namespace gmserver {
 
@@ -146,24 +147,14 @@ SELECT d, COUNT(DISTINCT player_id) FROM (
 }
 
 json SessionsView(Database& db, const ViewRange& range) {
-    std::lock_guard lease(db);
-    Statement select = db.Prepare(R"sql(
-SELECT d, COUNT(*), COUNT(DISTINCT player_id), COALESCE(SUM(duration), 0) FROM (
-  SELECT player_id, received_at / 86400000 AS d, duration FROM session_entries WHERE game_id = ?1
-  UNION ALL SELECT l.player_id, l.received_at / 86400000, l.duration FROM legacy_sessions l
-    JOIN players p ON p.id = l.player_id WHERE p.game_id = ?1
-) s WHERE d >= ?2 GROUP BY d)sql");
-    select.Bind(1, range.gameId).Bind(2, FirstDay(range));
-    std::map<int64_t, json> days;
-    while (select.Step()) {
-        days[select.ColumnInt(0)] = {{"sessions", select.ColumnInt(1)},
-                                     {"players", select.ColumnInt(2)},
-                                     {"playSeconds", select.ColumnInt(3)}};
-    }
-    return {{"days", EveryDay(range, [&](int64_t day) {
-                 auto found = days.find(day);
-                 return found != days.end() ? found->second
-                                            : json{{"sessions", 0}, {"players", 0}, {"playSeconds", 0}};
+    std::map<int64_t, SessionDay> days = SessionsPerDay(db, range.gameId, FirstDay(range));
+    return {{"days", EveryDay(range, [&](int64_t number) {
+                 auto found = days.find(number);
+                 SessionDay day = found == days.end() ? SessionDay{} : found->second;
+                 return json{{"sessions", day.sessions},
+                             {"players", day.players},
+                             {"playSeconds", day.playSeconds},
+                             {"averageSeconds", day.sessions ? day.playSeconds / day.sessions : 0}};
              })}};
 }
 

@@ -27,14 +27,16 @@ export async function showSessions(days) {
   clear(document.getElementById("sessions-stats")).append(
     statCard(`Sessions in ${days} days`, count(sessions)),
     statCard("Play time", duration(seconds)),
-    statCard("Per session", sessions ? duration(seconds / sessions) : "—"),
+    statCard("Average session", sessions ? duration(seconds / sessions) : "—"),
   );
   const labels = data.days.map((d) => shortDay(d.day));
   series("sessions-chart", labels, [
     { label: "Sessions", data: data.days.map((d) => d.sessions), colour: colours.mint },
     { label: "Players", data: data.days.map((d) => d.players), colour: colours.grape, type: "line" },
   ]);
+  const minutes = (seconds) => Math.round(seconds / 6) / 10;
   series("playtime-chart", labels, [
-    { label: "Minutes played", data: data.days.map((d) => Math.round(d.playSeconds / 6) / 10), colour: colours.sun },
+    { label: "Minutes played", data: data.days.map((d) => minutes(d.playSeconds)), colour: colours.sun },
+    { label: "Minutes per session", data: data.days.map((d) => minutes(d.averageSeconds)), colour: colours.sky, type: "line" },
   ], { yTitle: "minutes" });
 }

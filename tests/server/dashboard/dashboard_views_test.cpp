@@ -146,10 +146,17 @@ TEST_F(DashboardViewsTest, TheDailyViewsCountEachDayOfTheRange) {
             {"day": "2026-12-21", "new": 0, "active": 2}, {"day": "2026-12-22", "new": 3, "active": 5}])"))
             << players.dump(1);
         json sessions = SessionsView(store.Db(), range)["days"];
-        EXPECT_EQ(sessions[1],
-                  json({{"day", "2026-12-20"}, {"sessions", 2}, {"players", 1}, {"playSeconds", 75}}));
-        EXPECT_EQ(sessions[2],
-                  json({{"day", "2026-12-21"}, {"sessions", 2}, {"players", 2}, {"playSeconds", 120}}));
+        EXPECT_EQ(sessions[1], json({{"day", "2026-12-20"},
+                                     {"sessions", 1},
+                                     {"players", 1},
+                                     {"playSeconds", 75},
+                                     {"averageSeconds", 75}}))
+            << "two entries that arrived together are one session";
+        EXPECT_EQ(sessions[2], json({{"day", "2026-12-21"},
+                                     {"sessions", 2},
+                                     {"players", 2},
+                                     {"playSeconds", 120},
+                                     {"averageSeconds", 60}}));
         EXPECT_EQ(sessions[3]["sessions"], 0);
 
         json payments = PaymentsView(store.Db(), range);
