@@ -54,7 +54,8 @@ TEST(SimStats, FailedRunsAreCountedButLeftOutOfTheFigures) {
     EXPECT_EQ(s.medianPeakUpgrade, 3.0);
     EXPECT_DOUBLE_EQ(*s.eliminatedPerRun, 5.0 / 3);
     // Won at peaks 2 and 4; the lost match ended at 0 but is counted where she had grown to, 3.
-    EXPECT_EQ(s.winRateByUpgrade, (std::array<std::optional<double>, 5>{{}, {}, 1.0, 0.0, 1.0}));
+    EXPECT_EQ(s.winRateByUpgrade,
+              (std::array<std::optional<double>, 5>{std::nullopt, std::nullopt, 1.0, 0.0, 1.0}));
     // Over the matches an enemy landed in; the one without a contact is left out.
     EXPECT_EQ(s.firstContactMin, 6.0);
     EXPECT_EQ(s.firstContactMedian, 9.25);
