@@ -25,16 +25,16 @@ TEST(SimTable, FormatsOneRowPerLevelInOrderAndListsFailures) {
     };
     EXPECT_EQ(
         app::sim::FormatTable(levels),
-        "Level     Runs  Won  Win rate   95% interval  Median time  Median upgrade  Eliminated/run  "
-        "Won by upgrade 0/1/2/3/4  Ended in 60 s  Failed\n" +
-            std::string(138, '-') +
+        "Level     Runs  Won  Win rate   95% interval  Median time  Median peak  Eliminated/run  "
+        "Won by peak upgrade 0/1/2/3/4  First contact min/median  Ended in 60 s  Failed\n" +
+            std::string(166, '-') +
             "\n"
-            "Meadow       3    2     66.7%  20.8% - 93.9%      20.50 s             3.0            0.67       "
-            "      -/0/-/100/100         100.0%       0\n"
-            "Twilight     2    0      0.0%   0.0% - 79.3%      61.00 s             0.0            2.00       "
-            "          0/-/-/-/-           0.0%       1\n"
-            "Storm        1    0         -              -            -               -               -       "
-            "          -/-/-/-/-           0.0%       1\n"
+            "Meadow       3    2     66.7%  20.8% - 93.9%      20.50 s          3.0            0.67       "
+            "            -/-/-/50/100              9.50/10.75 s         100.0%       0\n"
+            "Twilight     2    0      0.0%   0.0% - 79.3%      61.00 s          0.0            2.00       "
+            "               0/-/-/-/-             61.00/61.00 s           0.0%       1\n"
+            "Storm        1    0         -              -            -            -               -       "
+            "               -/-/-/-/-                         -           0.0%       1\n"
             "\n"
             "Failed runs:\n"
             "  Twilight run 2 (seed 1234567): killed by signal 11 (Segmentation fault)\n"
