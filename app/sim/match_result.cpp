@@ -47,6 +47,17 @@ public:
         _rest.remove_prefix(n);
         return true;
     }
+    bool Contact(std::optional<double>& out) {
+        if (_rest.starts_with("none")) {
+            out.reset();
+            _rest.remove_prefix(4);
+            return true;
+        }
+        double seconds = 0;
+        if (!Seconds(seconds)) return Fail("the first contact's time in seconds or 'none'");
+        out = seconds;
+        return Literal(" s");
+    }
     bool Outcome(bool& won) {
         if (_rest.starts_with("won")) {
             won = true;
@@ -87,12 +98,24 @@ std::optional<MatchResult> ParseResultLine(std::string_view line, std::string& e
     bool ok = in.Literal("Level ") && in.Whole(r.playerLevel, "the player's level") && in.Literal(" (") &&
               in.Name(r.levelName) && in.Literal(") result: ") && in.Outcome(r.won) && in.Literal(", ") &&
               in.Seconds(r.seconds) && in.Literal(" s, upgrade level ") &&
-              in.Whole(r.upgradeLevel, "the upgrade level") && in.Literal(", ") &&
-              in.Whole(r.eliminated, "the number eliminated") && in.Literal(" eliminated") && in.End();
+              in.Whole(r.upgradeLevel, "the upgrade level") && in.Literal(", peak upgrade level ") &&
+              in.Whole(r.peakUpgradeLevel, "the peak upgrade level") && in.Literal(", ") &&
+              in.Whole(r.eliminated, "the number eliminated") && in.Literal(" eliminated, first contact ") &&
+              in.Contact(r.firstContactSeconds) && in.End();
     if (!ok) {
         size_t at = line.size() - in.Rest().size();
         error = "not a match result line: expected " + in.Expected() + " at column " +
                 std::to_string(at + 1) + " in '" + std::string(line) + "'";
+        return std::nullopt;
+    }
+    if (r.peakUpgradeLevel < r.upgradeLevel) {
+        error = "not a match result line: the peak upgrade level is below the last one, in '" +
+                std::string(line) + "'";
+        return std::nullopt;
+    }
+    if (r.firstContactSeconds && *r.firstContactSeconds > r.seconds) {
+        error = "not a match result line: the first contact comes after the match, in '" + std::string(line) +
+                "'";
         return std::nullopt;
     }
     if (r.playerLevel < 1) {

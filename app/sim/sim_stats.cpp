@@ -35,18 +35,19 @@ LevelSummary Summarise(const LevelRuns& level) {
     s.runs = level.runs;
     s.finished = static_cast<int>(level.results.size());
     s.failed = static_cast<int>(level.failures.size());
-    std::vector<double> seconds, upgrades;
+    std::vector<double> seconds, upgrades, contacts;
     double eliminated = 0;
     std::array<int, kTopUpgradeLevel + 1> endedAt{}, wonAt{};
     int inTime = 0;
     for (const MatchResult& r : level.results) {
-        int upgrade = std::clamp(r.upgradeLevel, 0, kTopUpgradeLevel);
+        int upgrade = std::clamp(r.peakUpgradeLevel, 0, kTopUpgradeLevel);
         ++endedAt[upgrade];
         wonAt[upgrade] += r.won ? 1 : 0;
         inTime += r.seconds <= kMeetSeconds ? 1 : 0;
         s.won += r.won ? 1 : 0;
         seconds.push_back(r.seconds);
-        upgrades.push_back(r.upgradeLevel);
+        upgrades.push_back(r.peakUpgradeLevel);
+        if (r.firstContactSeconds) contacts.push_back(*r.firstContactSeconds);
         eliminated += r.eliminated;
     }
     if (s.finished > 0) {
@@ -58,7 +59,9 @@ LevelSummary Summarise(const LevelRuns& level) {
     if (s.runs > 0) s.endedInTime = double(inTime) / s.runs;
     s.winInterval = WilsonInterval(s.won, s.finished);
     s.medianSeconds = Median(seconds);
-    s.medianUpgrade = Median(upgrades);
+    s.medianPeakUpgrade = Median(upgrades);
+    s.firstContactMedian = Median(contacts);
+    if (!contacts.empty()) s.firstContactMin = *std::min_element(contacts.begin(), contacts.end());
     return s;
 }
 

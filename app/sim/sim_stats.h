@@ -53,10 +53,16 @@ struct LevelSummary {
     std::optional<double> winRate;
     std::optional<Interval> winInterval;
     std::optional<double> medianSeconds;
-    std::optional<double> medianUpgrade;
+    /// Of the highest upgrade level the player reached in each match: a lost match ends at 0 whatever
+    /// she had eaten, so the level at the end would hide what growing did.
+    std::optional<double> medianPeakUpgrade;
     std::optional<double> eliminatedPerRun;
-    /// Of the matches that ended at each upgrade level, the share the player won; none where none did.
+    /// Of the matches whose player peaked at each upgrade level, the share she won; none where none did.
     std::array<std::optional<double>, kTopUpgradeLevel + 1> winRateByUpgrade;
+    /// The earliest and the median match time at which an enemy first landed on the player, over the
+    /// matches where one did.
+    std::optional<double> firstContactMin;
+    std::optional<double> firstContactMedian;
     /// Of the runs asked for, the share whose match ended within kMeetSeconds: a run that never ended
     /// counts against it.
     std::optional<double> endedInTime;

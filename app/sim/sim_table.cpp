@@ -27,6 +27,13 @@ std::string ByUpgrade(const LevelSummary& s) {
     return out;
 }
 
+// "8.40/21.15 s": the earliest first contact (levels that promise a quiet start are judged by it) and the
+// typical one.
+std::string FirstContact(const LevelSummary& s) {
+    if (!s.firstContactMin || !s.firstContactMedian) return "-";
+    return fmt::format("{:.2f}/{:.2f} s", *s.firstContactMin, *s.firstContactMedian);
+}
+
 }  // namespace
 
 std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string& bumpa,
@@ -40,9 +47,10 @@ std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string&
                                              "Win rate",
                                              "95% interval",
                                              "Median time",
-                                             "Median upgrade",
+                                             "Median peak",
                                              "Eliminated/run",
-                                             "Won by upgrade 0/1/2/3/4",
+                                             "Won by peak upgrade 0/1/2/3/4",
+                                             "First contact min/median",
                                              fmt::format("Ended in {:g} s", kMeetSeconds),
                                              "Failed"};
     std::vector<Row> rows;
@@ -52,9 +60,9 @@ std::string FormatTable(const std::vector<LevelRuns>& levels, const std::string&
             {{s.name, std::to_string(s.runs), std::to_string(s.won), OrDash(s.winRate, Percent),
               OrDash(s.winInterval, [](Interval i) { return Percent(i.low) + " - " + Percent(i.high); }),
               OrDash(s.medianSeconds, [](double v) { return fmt::format("{:.2f} s", v); }),
-              OrDash(s.medianUpgrade, [](double v) { return fmt::format("{:.1f}", v); }),
+              OrDash(s.medianPeakUpgrade, [](double v) { return fmt::format("{:.1f}", v); }),
               OrDash(s.eliminatedPerRun, [](double v) { return fmt::format("{:.2f}", v); }), ByUpgrade(s),
-              OrDash(s.endedInTime, Percent), std::to_string(s.failed)}});
+              FirstContact(s), OrDash(s.endedInTime, Percent), std::to_string(s.failed)}});
     }
     std::vector<size_t> width(header.size());
     for (size_t c = 0; c < header.size(); ++c) {

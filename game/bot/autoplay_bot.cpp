@@ -179,33 +179,28 @@ Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
     const int level = player.Level();
     Vector2 best;
     float bestScore = 0;
-    Vector2 push;
-    auto consider = [&](Vector2 at, float weight) {
+    bool bestIsJumpTarget = false;
+    auto consider = [&](Vector2 at, float weight, bool jumpTarget) {
         Vector2 to{at.x - me.x, at.y - me.y};
         float score = weight / (Length(to) + 1.5f);
         if (score > bestScore) {
             bestScore = score;
             best = to;
+            bestIsJumpTarget = jumpTarget;
         }
     };
-    auto avoid = [&](Vector2 at, float radius, float strength) {
-        Vector2 away{me.x - at.x, me.y - at.y};
-        float d = Length(away);
-        if (d >= radius || d < 1e-4f) return;
-        Vector2 u = Unit(away);
-        float k = strength * (radius - d) / radius;
-        push = {push.x + u.x * k, push.y + u.y * k};
-    };
+    std::vector<Hazard>& hazards = _hazards;
+    hazards.clear();
 
     for (Characters::CharacterController* enemy : match.ActiveEnemies()) {
         Vector2 at = Flat(enemy->transform().Position());
         int theirs = enemy->Level();
         if (theirs < level)
-            consider(at, 3.0f);
+            consider(at, 3.0f, true);
         else if (theirs == level)
-            consider(at, 0.8f);
+            consider(at, 0.8f, true);
         else
-            avoid(at, kThreatRadius, 2.5f);
+            hazards.push_back({at, kThreatRadius, 2.5f});
     }
     _items.clear();
     if (auto* spawner = LevelObjects::SpawnController::Instance()) spawner->GetInteractables(true, _items);
@@ -214,21 +209,36 @@ Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
         if (auto* food = dynamic_cast<LevelObjects::BaseCollectableBehaviour*>(item)) {
             bool eats = food->IsBuffer && _mode != BotMode::Fasting;
             if (eats && level < kTopUpgradeLevel)
-                consider(at, 1.0f);
+                consider(at, 1.0f, false);
             else if (!eats)
-                avoid(at, kAvoidRadius, 1.5f);
+                // Never eating is the point of fasting: she gives food a wider berth than vegetables get.
+                hazards.push_back({at, _mode == BotMode::Fasting ? kFastingAvoidRadius : kAvoidRadius, 1.5f});
         } else if (auto* ball = dynamic_cast<LevelObjects::BaseSquishableBehaviour*>(item);
                    ball && _mode != BotMode::Fasting) {
-            if (ball->CanBeJumpedOn() && ball->Level() <= level) consider(at, 1.2f);
+            if (ball->CanBeJumpedOn() && ball->Level() <= level) consider(at, 1.2f, true);
         }
     }
 
     Vector2 heading = bestScore > 0 ? Unit(best) : Wander();
-    // The ring locks on to what is ahead, a little way off; a target underfoot is never ahead, so step
-    // back from it for a moment and come at it again.
-    if (bestScore > 0 && Length(best) < kTooClose) _backOffUntil = _frame + kBackOffFrames;
+    // The ring locks on to what is ahead, a little way off; a jump target underfoot is never ahead, so
+    // step back from it for a moment and come at it again. Food is eaten by touching: run on into it.
+    if (bestScore > 0 && bestIsJumpTarget && Length(best) < kTooClose)
+        _backOffUntil = _frame + kBackOffFrames;
     if (_frame < _backOffUntil && bestScore > 0) heading = {-heading.x, -heading.y};
     if (_frame < _unstickUntil) heading = _unstick;
+    Vector2 push;
+    for (const Hazard& h : hazards) {
+        Vector2 away{me.x - h.at.x, me.y - h.at.y};
+        float d = Length(away);
+        if (d >= h.radius || d < 1e-4f) continue;
+        Vector2 u = Unit(away);
+        // Straight ahead, pushing back only slows her down onto it: turn her to the side it is not on.
+        Vector2 side{-heading.y, heading.x};
+        if (side.x * u.x + side.y * u.y < 0) side = {-side.x, -side.y};
+        float ahead = std::max(0.0f, -(u.x * heading.x + u.y * heading.y));
+        float k = h.strength * (h.radius - d) / h.radius;
+        push = {push.x + (u.x + side.x * ahead) * k, push.y + (u.y + side.y * ahead) * k};
+    }
     return Unit({heading.x + push.x, heading.y + push.y});
 }
 

@@ -54,6 +54,8 @@ public:
     static constexpr float kThreatRadius = 4.5f;
     /// Vegetables and walls closer than this push the heading away (metres).
     static constexpr float kAvoidRadius = 1.6f;
+    /// The fasting bot keeps this far from all food (metres).
+    static constexpr float kFastingAvoidRadius = 2.4f;
     /// Frames a press may go without starting the match before the bot lifts and presses again.
     static constexpr int kRetryPress = 30;
     /// A target closer than this is too close for the ring to lock on to (metres); the bot steps back.
@@ -111,6 +113,12 @@ private:
     int _idleRestAt = -1;
     /// The items on the platform at the last look, kept to reuse its storage.
     std::vector<LevelObjects::BaseInteractableBehaviour*> _items;
+    /// What pushes the heading away at the last look, kept for the same reason.
+    struct Hazard {
+        engine::Vector2 at;
+        float radius, strength;
+    };
+    std::vector<Hazard> _hazards;
 };
 
 }  // namespace Game::Scripts::Input

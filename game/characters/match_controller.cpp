@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/process_state.h"
 #include "engine/runtime/runtime.h"
+#include "game/bodies/body_behaviour.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_spawner.h"
 #include "game/data/player_data.h"
@@ -34,6 +37,8 @@ void MatchController::Initialize(int enemiesCount) {
     _matchEnded = false;
     _matchStarted = false;
     _startTime = _endTime = 0;
+    _peakUpgradeLevel = 0;
+    _firstContactTime.reset();
     PrepareCompetitors();
     if (CharacterController* player = _player.Get()) player->Initialize();
     std::vector<CharacterController*> enemies;
@@ -69,6 +74,7 @@ void MatchController::StartMatch() {
     if (_matchStarted) return;
     _matchStarted = true;
     _startTime = engine::Runtime::Current().clock().Time();
+    if (CharacterController* player = _player.Get()) _peakUpgradeLevel = player->Level();
     MatchStarted.Raise();
     engine::Log::Info("Match started");
 }
@@ -88,6 +94,16 @@ double MatchController::MatchTime() const {
     return end - _startTime;
 }
 
+void MatchController::OnPlayerUpgradeLevelChanged(int level) {
+    if (_matchStarted && !_matchEnded) _peakUpgradeLevel = std::max(_peakUpgradeLevel, level);
+}
+
+void MatchController::OnJumpedOn(CharacterController* target, Characters::IJumpTarget* jumper) {
+    if (!_matchStarted || _matchEnded || _firstContactTime) return;
+    if (!target || target != _player.Get() || !jumper || jumper->IsPlayer()) return;
+    _firstContactTime = MatchTime();
+}
+
 int MatchController::EliminatedEnemies() const {
     int count = 0;
     for (auto& enemy : _enemyRefs)
@@ -103,9 +119,12 @@ void MatchController::LogResult(bool success) const {
     // Scenes without the stat store (tools, tests) have no level number to give.
     int number =
         Plugins::OrvStats::PlayerStats::IsInitialized() ? Models::PlayerData::Instance().PlayerLevel() : 0;
-    engine::Log::Info(fmt::format("Level {} ({}) result: {}, {:.2f} s, upgrade level {}, {} eliminated",
-                                  number, level, success ? "won" : "lost", MatchTime(),
-                                  player ? player->Level() : 0, EliminatedEnemies()));
+    const std::optional<double>& contact = _firstContactTime;
+    engine::Log::Info(fmt::format(
+        "Level {} ({}) result: {}, {:.2f} s, upgrade level {}, peak upgrade level {}, {} eliminated, "
+        "first contact {}",
+        number, level, success ? "won" : "lost", MatchTime(), player ? player->Level() : 0, _peakUpgradeLevel,
+        EliminatedEnemies(), contact ? fmt::format("{:.2f} s", *contact) : std::string("none")));
 }
 
 void MatchController::OnPlayerEliminated(CharacterController* /*character*/) {
@@ -126,8 +145,13 @@ void MatchController::Dispose() {
 }
 
 void MatchController::RegisterEvents() {
-    if (CharacterController* player = _player.Get())
+    if (CharacterController* player = _player.Get()) {
         player->Eliminated.Add(this, &MatchController::OnPlayerEliminated);
+        _playerBody = player->Body();
+        if (Bodies::BodyBehaviour* body = _playerBody.Get())
+            body->UpgradeLevelChanged.Add(this, &MatchController::OnPlayerUpgradeLevelChanged);
+    }
+    CharacterController::JumpedOn.Add(this, &MatchController::OnJumpedOn);
     for (auto& enemy : _enemyRefs)
         if (CharacterController* e = enemy.Get())
             e->Eliminated.Add(this, &MatchController::OnEnemyEliminated);
@@ -139,6 +163,10 @@ void MatchController::UnregisterEvents() {
     _registered = false;
     if (CharacterController* player = _player.Get())
         player->Eliminated.Remove(this, &MatchController::OnPlayerEliminated);
+    if (Bodies::BodyBehaviour* body = _playerBody.Get())
+        body->UpgradeLevelChanged.Remove(this, &MatchController::OnPlayerUpgradeLevelChanged);
+    _playerBody.Reset();
+    CharacterController::JumpedOn.Remove(this, &MatchController::OnJumpedOn);
     for (auto& enemy : _enemyRefs)
         if (CharacterController* e = enemy.Get())
             e->Eliminated.Remove(this, &MatchController::OnEnemyEliminated);

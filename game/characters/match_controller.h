@@ -2,15 +2,20 @@
 // The contest inside one level: creates the competitors, starts the match, watches eliminations and
 // reports the result. The match is won when every enemy is eliminated and lost when the player is;
 // whichever comes first decides, once.
+#include <optional>
 #include <vector>
 
 #include "engine/core/event.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 
+namespace Game::Scripts::Bodies {
+class BodyBehaviour;
+}
 namespace Game::Scripts::Characters {
 class CharacterController;
 class CharacterSpawner;
+class IJumpTarget;
 }  // namespace Game::Scripts::Characters
 
 namespace Game::Scripts::Controllers {
@@ -44,6 +49,10 @@ public:
     double MatchTime() const;
     /// Enemies eliminated so far in this match.
     int EliminatedEnemies() const;
+    /// The highest upgrade level the player reached while the match ran (she may have lost it since).
+    int PeakUpgradeLevel() const { return _peakUpgradeLevel; }
+    /// Match seconds at which an enemy first landed on the player; none while none has.
+    std::optional<double> FirstContactTime() const { return _firstContactTime; }
 
     void Configure(engine::Archive& a) override;
     void OnDestroy() override { UnregisterEvents(); }
@@ -54,10 +63,14 @@ private:
     void UnregisterEvents();
     void OnPlayerEliminated(Characters::CharacterController* character);
     void OnEnemyEliminated(Characters::CharacterController* character);
+    void OnPlayerUpgradeLevelChanged(int level);
+    void OnJumpedOn(Characters::CharacterController* target, Characters::IJumpTarget* jumper);
     void LogResult(bool success) const;
 
     engine::Ref<Characters::CharacterSpawner> _spawner;
     engine::Ref<Characters::CharacterController> _player;
+    /// The body whose level changes are heard, kept to stop hearing them.
+    engine::Ref<Bodies::BodyBehaviour> _playerBody;
     std::vector<engine::Ref<Characters::CharacterController>> _enemyRefs;
     int _enemiesCount = 0;
     bool _matchEnded = false;
@@ -65,6 +78,8 @@ private:
     bool _registered = false;
     double _startTime = 0;
     double _endTime = 0;
+    int _peakUpgradeLevel = 0;
+    std::optional<double> _firstContactTime;
 };
 
 }  // namespace Game::Scripts::Controllers

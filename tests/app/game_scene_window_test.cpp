@@ -356,6 +356,9 @@ TEST_F(GameSceneWindowTest, ADragThenAReleaseWithAnEnemyInRangeCostsTheEnemyALev
     // either of them while the jump plays out at the window's pace.
     if (auto* spawner = LevelObjects::SpawnController::Instance())
         for (auto* item : spawner->GetInteractables(true)) item->gameObject().SetActive(false);
+    // From level 0 whatever the level starts the enemy at.
+    player->ResetUpgrades();
+    enemy->ResetUpgrades();
     for (int i = 0; i < 2; ++i) {
         player->Upgrade();
         enemy->Upgrade();

@@ -33,7 +33,9 @@ protected:
 // counts what the lines said and names the data folder.
 TEST_F(PlayReportTest, EachMatchIsToldWithTheCoinsItPaidAndTheRunIsSummedUp) {
     app::PlayReport report(out);
-    engine::Log::Info("Level 1 (Meadow) result: won, 6.55 s, upgrade level 2, 1 eliminated");
+    engine::Log::Info(
+        "Level 1 (Meadow) result: won, 6.55 s, upgrade level 2, peak upgrade level 2, 1 eliminated, first "
+        "contact none");
     report.Poll();
     EXPECT_EQ(TakeOutput(), "");
     PlayerData::Instance().SetCurrencyAmount(175);
@@ -41,7 +43,9 @@ TEST_F(PlayReportTest, EachMatchIsToldWithTheCoinsItPaidAndTheRunIsSummedUp) {
     EXPECT_EQ(TakeOutput(), "Match 1: Level 1 (Meadow) won in 6.55 s at upgrade level 2; 175 coins now\n");
 
     PlayerData::Instance().SetPlayerLevel(2);
-    engine::Log::Info("Level 2 (Desert) result: lost, 21.20 s, upgrade level 4, 0 eliminated");
+    engine::Log::Info(
+        "Level 2 (Desert) result: lost, 21.20 s, upgrade level 4, peak upgrade level 4, 0 eliminated, first "
+        "contact none");
     report.Poll();
     EXPECT_EQ(TakeOutput(), "");
     MatchController::MatchStarted.Raise();
@@ -49,7 +53,9 @@ TEST_F(PlayReportTest, EachMatchIsToldWithTheCoinsItPaidAndTheRunIsSummedUp) {
     EXPECT_EQ(TakeOutput(), "Match 2: Level 2 (Desert) lost in 21.20 s at upgrade level 4; 175 coins now\n");
 
     // The run may end before the game pays: the line tells the coins the player has.
-    engine::Log::Info("Level 2 (Desert) result: won, 9.00 s, upgrade level 1, 2 eliminated");
+    engine::Log::Info(
+        "Level 2 (Desert) result: won, 9.00 s, upgrade level 1, peak upgrade level 1, 2 eliminated, first "
+        "contact none");
     report.Finish();
     EXPECT_EQ(TakeOutput(),
               "Match 3: Level 2 (Desert) won in 9.00 s at upgrade level 1; 175 coins now\n"
@@ -65,7 +71,9 @@ TEST_F(PlayReportTest, AResultLineThatDoesNotReadIsToldAndCountedAndARunWithoutM
                                     dir.string() + "\n");
     }
     app::PlayReport report(out);
-    engine::Log::Info("Level 1 (Meadow) result: drawn, 6.55 s, upgrade level 2, 1 eliminated");
+    engine::Log::Info(
+        "Level 1 (Meadow) result: drawn, 6.55 s, upgrade level 2, peak upgrade level 2, 1 eliminated, first "
+        "contact none");
     std::string line = TakeOutput();
     EXPECT_EQ(line.rfind("Match 1: not a match result line: expected 'won' or 'lost'", 0), 0u) << line;
     report.Finish();

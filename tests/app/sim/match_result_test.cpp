@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using app::sim::LooksLikeResultLine;
@@ -13,12 +15,16 @@ TEST(MatchResultLine, ReadsEveryFieldOfWellFormedLines) {
         const char* line;
         MatchResult expected;
     } cases[] = {
-        {"Level 1 (Meadow) result: won, 23.45 s, upgrade level 3, 1 eliminated",
-         {1, "Meadow", true, 23.45, 3, 1}},
-        {"Level 12 (Summit) result: lost, 0.00 s, upgrade level 0, 0 eliminated",
-         {12, "Summit", false, 0, 0, 0}},
-        {"Level 7 (Level_2-b) result: won, 181.5 s, upgrade level 4, 5 eliminated\r\n",
-         {7, "Level_2-b", true, 181.5, 4, 5}},
+        {"Level 1 (Meadow) result: won, 23.45 s, upgrade level 3, peak upgrade level 3, 1 eliminated, "
+         "first contact 9.10 s",
+         {1, "Meadow", true, 23.45, 3, 1, 3, 9.1}},
+        // A lost match ends at 0; the peak keeps how far she had grown.
+        {"Level 12 (Summit) result: lost, 14.00 s, upgrade level 0, peak upgrade level 2, 0 eliminated, "
+         "first contact 14.00 s",
+         {12, "Summit", false, 14, 0, 0, 2, 14.0}},
+        {"Level 7 (Level_2-b) result: won, 181.5 s, upgrade level 4, peak upgrade level 4, 5 eliminated, "
+         "first contact none\r\n",
+         {7, "Level_2-b", true, 181.5, 4, 5, 4, std::nullopt}},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -36,24 +42,50 @@ TEST(MatchResultLine, RefusesGarbageWithAClearError) {
         const char* line;
         const char* error;
     } cases[] = {
-        {"Level x (Meadow) result: won, 1.00 s, upgrade level 3, 1 eliminated",
+        {"Level x (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
          "expected the player's level at column 7"},
-        {"Level 0 (Meadow) result: won, 1.00 s, upgrade level 3, 1 eliminated",
+        {"Level 0 (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
          "the player's level starts at 1"},
-        {"Level 1 () result: won, 1.00 s, upgrade level 3, 1 eliminated", "expected the level's name"},
-        {"Level 1 (Meadow) result: draw, 1.00 s, upgrade level 3, 1 eliminated", "expected 'won' or 'lost'"},
-        {"Level 1 (Meadow) result: won, nan s, upgrade level 3, 1 eliminated",
+        {"Level 1 () result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first contact "
+         "none",
+         "expected the level's name"},
+        {"Level 1 (Meadow) result: draw, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
+         "expected 'won' or 'lost'"},
+        {"Level 1 (Meadow) result: won, nan s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
          "expected the match time in seconds"},
-        {"Level 1 (Meadow) result: won, 1e3 s, upgrade level 3, 1 eliminated",
+        {"Level 1 (Meadow) result: won, 1e3 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
          "expected ' s, upgrade level '"},
-        {"Level 1 (Meadow) result: won, 1.2.3 s, upgrade level 3, 1 eliminated", "the match time"},
-        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level -3, 1 eliminated",
+        {"Level 1 (Meadow) result: won, 1.2.3 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
+         "the match time"},
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level -3, peak upgrade level 3, 1 eliminated, first "
+         "contact none",
          "expected the upgrade level"},
-        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, 1 eliminated!",
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, first "
+         "contact none!",
          "expected the end of the line"},
-        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3", "expected ', '"},
-        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 99999999999, 1 eliminated",
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, 1 eliminated",
+         "expected ', peak upgrade level '"},
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 99999999999, peak upgrade level 3, 1 "
+         "eliminated, first contact none",
          "the upgrade level"},
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 2, 1 eliminated, "
+         "first contact none",
+         "the peak upgrade level is below the last one"},
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, "
+         "first contact 2.00 s",
+         "the first contact comes after the match"},
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, "
+         "first contact never",
+         "expected the first contact's time in seconds or 'none'"},
+        {"Level 1 (Meadow) result: won, 1.00 s, upgrade level 3, peak upgrade level 3, 1 eliminated, "
+         "first contact 0.50",
+         "expected ' s'"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -38,7 +38,9 @@ TEST(SimRunner, JudgesEveryWayARunCanFail) {
     app::sim::SimPlan plan;
     plan.maxFrames = 600;
     plan.timeoutSeconds = 30;
-    const std::string good = "Level 1 (Meadow) result: won, 12.50 s, upgrade level 2, 1 eliminated";
+    const std::string good =
+        "Level 1 (Meadow) result: won, 12.50 s, upgrade level 2, peak upgrade level 2, 1 eliminated, first "
+        "contact none";
     struct Case {
         ChildOutcome outcome;
         std::string reason;  // empty: a result
@@ -58,7 +60,8 @@ TEST(SimRunner, JudgesEveryWayARunCanFail) {
         {{ChildOutcome::End::Exited, 0, {"Level 1 (Meadow) result: tie"}, {}, 1}, "not a match result line"},
         {{ChildOutcome::End::Exited,
           0,
-          {"Level 1 (Desert) result: won, 1.00 s, upgrade level 2, 1 eliminated"},
+          {"Level 1 (Desert) result: won, 1.00 s, upgrade level 2, peak upgrade level 2, 1 eliminated, first "
+           "contact none"},
           {},
           1},
          "played Desert instead of Meadow"},
@@ -84,7 +87,8 @@ TEST(SimRunner, JudgesEveryWayARunCanFail) {
 TEST(ChildPool, RunsRealChildrenAndReportsHowEachEnded) {
     std::vector<ChildJob> jobs = {
         {{"/bin/sh", "-c",
-          "echo 'Level 1 (Meadow) result: won, 1.00 s, upgrade level 0, 1 eliminated'; echo done"},
+          "echo 'Level 1 (Meadow) result: won, 1.00 s, upgrade level 0, peak upgrade level 0, 1 eliminated, "
+          "first contact none'; echo done"},
          30},
         {{"/bin/sh", "-c", "echo oops >&2; exit 3"}, 30},
         {{"/bin/sh", "-c", "kill -SEGV $$"}, 30},

@@ -38,11 +38,12 @@ TEST(SimStats, MedianOfOddEvenAndEmpty) {
 }
 
 TEST(SimStats, FailedRunsAreCountedButLeftOutOfTheFigures) {
-    app::sim::LevelRuns level{
-        "Desert",
-        4,
-        {{2, "Desert", true, 10, 2, 2}, {2, "Desert", false, 30, 0, 1}, {2, "Desert", true, 20, 4, 2}},
-        {{3, 99, "exited with status 1"}}};
+    app::sim::LevelRuns level{"Desert",
+                              4,
+                              {{2, "Desert", true, 10, 2, 2, 2, std::nullopt},
+                               {2, "Desert", false, 30, 0, 1, 3, 12.5},
+                               {2, "Desert", true, 20, 4, 2, 4, 6.0}},
+                              {{3, 99, "exited with status 1"}}};
     auto s = app::sim::Summarise(level);
     EXPECT_EQ(s.runs, 4);
     EXPECT_EQ(s.finished, 3);
@@ -50,10 +51,14 @@ TEST(SimStats, FailedRunsAreCountedButLeftOutOfTheFigures) {
     EXPECT_EQ(s.failed, 1);
     EXPECT_DOUBLE_EQ(*s.winRate, 2.0 / 3);
     EXPECT_EQ(s.medianSeconds, 20.0);
-    EXPECT_EQ(s.medianUpgrade, 2.0);
+    EXPECT_EQ(s.medianPeakUpgrade, 3.0);
     EXPECT_DOUBLE_EQ(*s.eliminatedPerRun, 5.0 / 3);
-    // Won at upgrade levels 2 and 4, lost at 0, nobody ended at 1 or 3.
-    EXPECT_EQ(s.winRateByUpgrade, (std::array<std::optional<double>, 5>{0.0, {}, 1.0, {}, 1.0}));
+    // Won at peaks 2 and 4; the lost match ended at 0 but is counted where she had grown to, 3.
+    EXPECT_EQ(s.winRateByUpgrade,
+              (std::array<std::optional<double>, 5>{std::nullopt, std::nullopt, 1.0, 0.0, 1.0}));
+    // Over the matches an enemy landed in; the one without a contact is left out.
+    EXPECT_EQ(s.firstContactMin, 6.0);
+    EXPECT_EQ(s.firstContactMedian, 9.25);
     // Every finished match ended within the minute, but the failed run did not end at all.
     EXPECT_DOUBLE_EQ(*s.endedInTime, 3.0 / 4);
 
@@ -61,6 +66,7 @@ TEST(SimStats, FailedRunsAreCountedButLeftOutOfTheFigures) {
     EXPECT_FALSE(none.winRate);
     EXPECT_FALSE(none.winInterval);
     EXPECT_FALSE(none.medianSeconds);
+    EXPECT_FALSE(none.firstContactMin);
     EXPECT_EQ(none.failed, 2);
 }
 

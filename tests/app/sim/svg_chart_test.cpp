@@ -12,7 +12,8 @@ int Count(const std::string& text, const std::string& what) {
 
 app::sim::LevelSummary Level(std::string name, int won, int finished, double seconds) {
     app::sim::LevelRuns runs{std::move(name), finished, {}, {}};
-    for (int i = 0; i < finished; ++i) runs.results.push_back({1, runs.name, i < won, seconds, 2, 1});
+    for (int i = 0; i < finished; ++i)
+        runs.results.push_back({1, runs.name, i < won, seconds, 2, 1, 2, std::nullopt});
     return app::sim::Summarise(runs);
 }
 
