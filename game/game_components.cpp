@@ -29,6 +29,7 @@
 #include "game/hud/currency_element.h"
 #include "game/hud/enemies_left_element.h"
 #include "game/hud/floating_text_behaviour.h"
+#include "game/hud/offscreen_arrows.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
@@ -74,6 +75,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::FollowShotFraming>();
     ComponentRegistry::Register<Behaviours::ShotClearance>();
     ComponentRegistry::Register<UI::EnemiesLeftElement>();
+    ComponentRegistry::Register<UI::OffscreenArrows>();
     ComponentRegistry::Register<Characters::SizeBadge>();
     ComponentRegistry::Register<Behaviours::JumpHint>();
     ComponentRegistry::Register<UI::ActionFeedback>();

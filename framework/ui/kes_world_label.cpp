@@ -74,6 +74,10 @@ void KesWorldLabel::SetReservedTop(float pixels) {
     g_reservedTop = std::max(0.0f, pixels);
 }
 
+float KesWorldLabel::ReservedTop() {
+    return g_reservedTop;
+}
+
 const std::vector<KesWorldLabel*>& KesWorldLabel::Active() {
     return engine::ActiveSet<KesWorldLabel>::Of().Items();
 }

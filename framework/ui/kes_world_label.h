@@ -51,6 +51,7 @@ public:
     static const std::vector<KesWorldLabel*>& Active();
     /// Screen pixels at the top that labels keep clear of (the HUD's pills); 0: none.
     static void SetReservedTop(float pixels);
+    static float ReservedTop();
     /// Lays out every active label; runs once a frame after the camera has moved (and on demand).
     static void LayOutAll();
 

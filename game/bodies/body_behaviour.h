@@ -5,6 +5,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/core/event.h"
+#include "engine/math/color.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "game/bodies/body_owner.h"
@@ -22,6 +23,9 @@ public:
     BodyOwner* Owner() const;
     bool IsPlayer() const;
     int UpgradeLevel() const { return _upgradeLevel; }
+
+    /// The colour that tells this body from the others at a glance (its top).
+    virtual engine::Color AccentColor() const { return engine::Color::White(); }
 
     virtual void Initialize(BodyOwner* owner);
     virtual void Dispose() {}

@@ -217,6 +217,11 @@ void GigiBodyBehaviour::ChooseHair(int index) {
     if (auto* o = _hairSet[index].Get()) o->SetActive(true);
 }
 
+engine::Color GigiBodyBehaviour::AccentColor() const {
+    auto* top = _top.Get();
+    return top ? top->GetColor() : BodyBehaviour::AccentColor();
+}
+
 void GigiBodyBehaviour::ChooseTop(engine::Color color) {
     if (auto* top = _top.Get()) top->material().color = color;
 }

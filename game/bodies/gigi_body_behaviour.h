@@ -58,6 +58,7 @@ public:
 
     int GetHairSet() const { return int(_hairSet.size()); }
     void SetBodyPartAppearance(Models::EnemyParts enemyParts, int index, engine::Color color);
+    engine::Color AccentColor() const override;
 
 protected:
     void ApplyUpgrade(int level) override;
