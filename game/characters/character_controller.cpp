@@ -44,14 +44,6 @@ void AfterRealTime(float seconds, engine::Ref<CharacterController> self,
         std::nullopt, false, true);
 }
 
-void PlayWithChildren(engine::ParticleEffect& effect) {
-    for (auto* e : effect.gameObject().GetComponentsInChildren<engine::ParticleEffect>(true)) {
-        e->Stop();
-        e->Clear();
-        e->Play();
-    }
-}
-
 }  // namespace
 
 void CharacterController::Configure(engine::Archive& a) {
@@ -173,7 +165,7 @@ void CharacterController::Eliminate() {
     _isEliminated = true;
     _state = CharState::Eliminated;
     if (!IsPlayer()) {
-        if (engine::ParticleEffect* puff = _puffParticle.Get()) PlayWithChildren(*puff);
+        if (engine::ParticleEffect* puff = _puffParticle.Get()) puff->Replay();
         if (Bodies::BodyBehaviour* body = Body()) body->gameObject().SetActive(false);
     }
     Eliminated.Raise(this);

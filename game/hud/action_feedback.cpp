@@ -1,5 +1,6 @@
 #include "game/hud/action_feedback.h"
 
+#include "engine/core/frame_hooks.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
@@ -22,6 +23,11 @@ using Controllers::MatchController;
 using LevelObjects::BaseCollectableBehaviour;
 
 void ActionFeedback::OnEnable() {
+    if (!_itemPops) {
+        engine::GameObject* holder = engine::GameObject::Create("Item pops", &transform());
+        holder->SetActive(false);
+        _itemPops.emplace(*holder);
+    }
     BaseCollectableBehaviour::AnyCollected.Add(this, &ActionFeedback::OnEaten);
     CharacterController::JumpedOn.Add(this, &ActionFeedback::OnJumpedOn);
     InputController::PointerDown.Add(this, &ActionFeedback::OnPointerDown);
@@ -36,19 +42,18 @@ void ActionFeedback::OnDisable() {
 }
 
 void ActionFeedback::Burst(engine::ParticleEffect* original, engine::Vector3 at) {
-    using Plugins::OrvObjectPool::ObjectPoolExtensions;
     if (!original) return;
-    engine::ParticleEffect* effect = ObjectPoolExtensions::Spawn(original, at);
-    if (!effect) return;
-    for (auto* e : effect->gameObject().GetComponentsInChildren<engine::ParticleEffect>(true)) {
-        if (e->IsPlaying()) e->Stop();
-        e->Play();
-    }
-    ObjectPoolExtensions::Recycle(effect, effect->duration);
+    Plugins::OrvObjectPool::ObjectPoolExtensions::SpawnFor<engine::ParticleEffect>(
+        original, at, original->duration, [](engine::ParticleEffect& e) { e.Replay(); });
 }
 
 void ActionFeedback::OnEaten(BaseCollectableBehaviour* item, engine::GameObject* eater) {
-    if (item) Burst(_eatPop.Get(), item->transform().Position() + engine::Vector3{0, 0.4f, 0});
+    if (item) {
+        Burst(_eatPop.Get(), item->transform().Position() + engine::Vector3{0, 0.4f, 0});
+        // Only a picture shows the stand-in: a game that draws nothing makes none.
+        engine::FrameHooks* hooks = engine::FrameHooks::CurrentOrNull();
+        if (_itemPops && (!hooks || hooks->drawn)) _itemPops->Pop(*item);
+    }
     auto* character = eater ? eater->GetComponent<CharacterController>() : nullptr;
     Bodies::BodyBehaviour* body = character ? character->Body() : nullptr;
     if (!body) return;

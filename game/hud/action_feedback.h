@@ -1,12 +1,15 @@
 #pragma once
-// Every action of play answered on screen: an eaten item bursts into crumbs and its eater swells for a
-// beat; a squash throws stars over the victim; a jump onto someone heavier says "TOO BIG!" over them; a
-// touch leaves a ripple under the finger; a won match ends with the player hopping for joy. Sounds for
-// the same moments live elsewhere; these are only what the eye gets.
+// Every action of play answered on screen: an eaten item swells away in a burst of crumbs and its eater
+// swells for a beat; a squash throws stars over the victim; a jump onto someone heavier says "TOO BIG!" over
+// them; a touch leaves a ripple under the finger; a won match ends with the player hopping for joy. Sounds
+// for the same moments live elsewhere; these are only what the eye gets.
+#include <optional>
+
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "engine/ui/image.h"
 #include "engine/visuals/particle_effect.h"
+#include "game/hud/item_pops.h"
 
 namespace Game::Scripts::LevelObjects {
 class BaseCollectableBehaviour;
@@ -42,6 +45,7 @@ private:
     engine::Ref<engine::ParticleEffect> _squashStars;
     /// The disc that spreads under a touch (inactive in the scene; it is reused).
     engine::Ref<engine::Image> _ripple;
+    std::optional<ItemPops> _itemPops;
 };
 
 }  // namespace Game::Scripts::UI
