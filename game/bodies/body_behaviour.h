@@ -36,6 +36,8 @@ public:
     virtual void StandUp(bool /*smooth*/) {}
     virtual void Fall() {}
     virtual void FallBack() {}
+    /// The face of a win (a smile) when `happy`, else the face at rest.
+    virtual void Cheer(bool /*happy*/) {}
     /// Squashes the body `count` times (at least once), then calls `onComplete` (may be empty).
     virtual void SquishButt(int count, std::function<void()> onComplete) = 0;
 

@@ -23,6 +23,8 @@ namespace {
 const bool kRegistered = engine::ProcessState::Register(+[] {
     CharacterController::PointEarned.Clear();
     CharacterController::JumpedOn.Clear();
+    CharacterController::Landed.Clear();
+    CharacterController::AnyEliminated.Clear();
 });
 }  // namespace
 using engine::Transform;
@@ -169,6 +171,7 @@ void CharacterController::Eliminate() {
         if (Bodies::BodyBehaviour* body = Body()) body->gameObject().SetActive(false);
     }
     Eliminated.Raise(this);
+    AnyEliminated.Raise(this);
     GameMoments::Raise(Moment::Eliminated);  // the player's loss or her doing: always her moment
 }
 
@@ -281,6 +284,7 @@ void CharacterController::ContinueAfterLanding(IJumpTarget* target, bool win) {
         if (!c) return;
         c->_jumpedTargetsTempList.clear();
         GameMoments::Raise(Moment::Landed, {c->IsPlayer()});
+        Landed.Raise(c);
         if (Bodies::BodyBehaviour* body = c->Body()) body->FallBack();
         AfterRealTime(kStandUpDelay, self, [](CharacterController& me) { me.StandUp(true); });
     });

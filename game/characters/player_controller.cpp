@@ -214,6 +214,7 @@ void PlayerController::OnPointerUp() {
 
 void PlayerController::OnFreeJumpLanded() {
     Feedback::GameMoments::Raise(Feedback::Moment::Landed);
+    Landed.Raise(this);
     if (engine::ParticleEffect* original = _jumpParticle.Get())
         Plugins::OrvObjectPool::ObjectPoolExtensions::SpawnFor<engine::ParticleEffect>(
             original, transform().Position(), original->duration,

@@ -4,7 +4,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/resources/resources.h"
 #include "engine/visuals/mesh_renderer.h"
-#include "game/hud/item_pops.h"
+#include "game/hud/pooled_looks.h"
 #include "game/level_objects/collectables.h"
 #include "level_objects_fixture.h"
 #include "plugins/pool/object_pool_extensions.h"
@@ -117,7 +117,7 @@ TEST_F(LevelObjectsTest, AStrollThroughTheShippedItemsEatsFoodAndHitsTheWallAtEa
 
 namespace {
 
-using Game::Scripts::UI::ItemPops;
+using Game::Scripts::UI::PooledLooks;
 
 float AlphaOf(GameObject& o) {
     return o.GetComponentsInChildren<engine::MeshRenderer>(true).front()->GetColor().a;
@@ -136,7 +136,7 @@ TEST_F(LevelObjectsTest, AnEatenItemLeavesPlayAtOnceWhileAStandInOfItsLookSwells
     }
     GameObject* holder = GameObject::Create("Pops");
     holder->SetActive(false);
-    ItemPops pops(*holder);
+    PooledLooks pops(*holder);
     spawner->Begin(MakeLevel({false, false}, {Kind(burger, 2)}));
 
     for (int round = 0; round < 2; ++round) {
@@ -166,6 +166,31 @@ TEST_F(LevelObjectsTest, AnEatenItemLeavesPlayAtOnceWhileAStandInOfItsLookSwells
         StepSeconds(0.3);
         EXPECT_FALSE(standIn->ActiveInHierarchy()) << "back in the pool";
         EXPECT_EQ(Plugins::OrvObjectPool::ObjectPoolExtensions::CountSpawned(pops.TemplateFor(*burger)), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelObjectsTest, AGroundRingSpreadsFadesAndComesBackFromThePoolAsARing) {
+    GameObject* holder = GameObject::Create("Looks");
+    holder->SetActive(false);
+    Game::Scripts::UI::PooledLooks looks(*holder);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        GameObject* ring = looks.Ring({3, 0, 4}, 2.0f, {1, 1, 1, 0.8f});
+        ASSERT_NE(ring, nullptr);
+        auto* renderer = ring->GetComponent<engine::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->HasCustomMesh()) << "a ring, not the default box";
+        EXPECT_NEAR(renderer->GetColor().a, 0.8f, 1e-4f);
+        float start = ring->transform().LocalScale().x;
+        StepSeconds(0.2);
+        EXPECT_GT(ring->transform().LocalScale().x, start);
+        EXPECT_LT(renderer->GetColor().a, 0.8f);
+        StepSeconds(0.3);
+        EXPECT_FALSE(ring->ActiveInHierarchy());
     }
 }
 
