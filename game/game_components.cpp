@@ -51,6 +51,7 @@
 #include "game/ui/in_game_panel.h"
 #include "game/ui/indicator_behaviour.h"
 #include "game/ui/kes_button.h"
+#include "game/ui/landscape_layout.h"
 #include "game/ui/leaderboard_database.h"
 #include "game/ui/league_table_element.h"
 #include "game/ui/loading_panel.h"
@@ -106,6 +107,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<LevelObjects::SpawnController>();
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
+    ComponentRegistry::Register<UI::LandscapeLayout>();
     ComponentRegistry::Register<UI::GameOverPanel>();
     ComponentRegistry::Register<UI::RewardedButtonBehaviour>();
     ComponentRegistry::Register<UI::CurrencyElement>();

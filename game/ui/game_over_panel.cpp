@@ -58,6 +58,8 @@ void GameOverPanel::InitializePanel() {
         emoji->gameObject().SetActive(true);
         Shrink(&emoji->transform(), true);
     }
+    // The sunburst stands behind the card, apart from the emoji: it pops with it.
+    if (engine::GameObject* background = _emojiBackground.Get()) Shrink(&background->transform(), true);
 }
 
 void GameOverPanel::UpdatePanel() {
@@ -160,7 +162,8 @@ void GameOverPanel::Exit() {
             std::nullopt, false, false);
     };
     MovingCoinAnimator* coins = _movingCoin.Get();
-    if (coins && !coins->Coins().empty()) {
+    // No reward, no coins in flight: the empty-handed counter is credited at once.
+    if (coins && !coins->Coins().empty() && amount > 0) {
         coins->Move(credit, finish);
     } else {
         // A panel without a coin burst still pays and reports.

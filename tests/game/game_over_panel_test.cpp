@@ -161,7 +161,7 @@ TEST_F(GameOverPanelTest, ALostLevelPaysTooAndASecondOpeningPopsUpAgainWithoutAS
     for (auto& e : panel->ShrinkedElements()) EXPECT_FLOAT_EQ(e->LocalScale().x, 0.0f);
     EXPECT_FLOAT_EQ(panel->TopArea()->AnchoredPosition().y, UI::GameOverPanel::TopAreaRaisedY);
     size_t elements = panel->ShrinkedElements().size();
-    EXPECT_EQ(elements, 5u);
+    EXPECT_EQ(elements, 6u) << "the claim, the reward, the counter, the message, the emoji and its sunburst";
 
     auto params = Open(false, -1);
     EXPECT_EQ(panel->ShrinkedElements().size(), elements) << "set up only once";
@@ -186,6 +186,20 @@ TEST_F(GameOverPanelTest, ALostLevelPaysTooAndASecondOpeningPopsUpAgainWithoutAS
     EXPECT_TRUE(
         log.Contains("[DEBUG] [GameOverPanel] : Panel params required for opening the GameOverPanel."))
         << log.Dump();
+}
+
+TEST_F(GameOverPanelTest, ARewardOfNothingFliesNoCoinsAndStillReports) {
+    Data().SetCurrencyAmount(40);
+    Open(false, 0);
+    StepSeconds(0.6);
+    ASSERT_TRUE(panel->IsClaimable());
+    panel->OnClaimButtonClicked();
+    for (int frame = 0; frame < 120; ++frame) {
+        Step();
+        for (auto& coin : panel->MovingCoin()->Coins()) ASSERT_FALSE(coin->ActiveSelf()) << frame;
+    }
+    EXPECT_EQ(Data().CurrencyAmount(), 40);
+    EXPECT_EQ(completed, 1) << "a second after the claim";
 }
 
 TEST_F(GameOverPanelTest, TheCounterCountsToEveryNewAmountInShortForm) {
