@@ -151,13 +151,19 @@ void OffscreenArrows::Place() {
             _shown.push_back(s);
         }
         auto distance = [&](const Shown& s) {
-            return engine::Vector3::Distance(s.enemy->transform().Position(), from);
+            return (s.enemy->transform().Position() - from).SqrMagnitude();
         };
-        if (_shown.size() > size_t(kMost)) {
-            std::partial_sort(_shown.begin(), _shown.begin() + kMost, _shown.end(),
-                              [&](const Shown& a, const Shown& b) { return distance(a) < distance(b); });
-            _shown.resize(kMost);
+        std::sort(_shown.begin(), _shown.end(),
+                  [&](const Shown& a, const Shown& b) { return distance(a) < distance(b); });
+        // Nearest first; one whose pin would cover a nearer one's is left out, so the edge stays readable.
+        std::vector<Shown> kept;
+        for (const Shown& s : _shown) {
+            if (int(kept.size()) == kMost) break;
+            bool clear = true;
+            for (const Shown& k : kept) clear = clear && engine::Vector2::Distance(s.at, k.at) > 1.3f * _size;
+            if (clear) kept.push_back(s);
         }
+        _shown.swap(kept);
         for (size_t i = 0; i < _shown.size(); ++i) Show(MarkerAt(i), _shown[i]);
     }
     for (size_t i = _shown.size(); i < _markers.size(); ++i) Hide(_markers[i]);

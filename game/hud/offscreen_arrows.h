@@ -1,8 +1,9 @@
 #pragma once
 // Where the enemies the camera does not see are: for each of the nearest off-screen enemies still in the
-// match, a marker at the screen's edge in that enemy's colour, its point turned toward it. The markers
-// keep inside a margin of the screen and below the HUD's pills, and are placed after the camera
-// has moved for the frame; they hide when their enemy comes on screen or leaves play.
+// match, a marker at the screen's edge in that enemy's colour, its point turned toward it (a marker that
+// would cover a nearer enemy's is left out). The markers keep inside a margin of the screen and below the
+// HUD's pills, and are placed after the camera has moved for the frame; they hide when their enemy comes on
+// screen or leaves play.
 #include <vector>
 
 #include "engine/core/event.h"

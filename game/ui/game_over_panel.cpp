@@ -10,6 +10,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
 #include "framework/routines/coroutine_controller.h"
+#include "framework/ui/kes_world_label.h"
 #include "game/data/game_moments.h"
 #include "game/data/player_data.h"
 #include "game/ui/kilo_formatter.h"
@@ -26,6 +27,8 @@ void GameOverPanel::Open(const std::shared_ptr<KestroNavigation::Models::PanelPa
     }
     if (params->EarnedCoin == -1) params->EarnedCoin = engine::Random::Range(100, 200) * 10;
     _params = params;
+    // The names under the dimmed world would only be noise beside the result.
+    KestroUI::KesWorldLabel::SetAllHidden(true);
     if (_isFirstOpen) {
         _isFirstOpen = false;
         InitializePanel();
@@ -174,6 +177,7 @@ void GameOverPanel::Exit() {
 
 void GameOverPanel::OnClosed() {
     PanelView::OnClosed();
+    KestroUI::KesWorldLabel::SetAllHidden(false);
     for (auto& ref : _shrinkedElements)
         if (engine::Transform* element = ref.Get()) {
             engine::DoKill(*element);
