@@ -47,13 +47,21 @@ void ActionFeedback::OnDisable() {
     CharacterController::AnyEliminated.Remove(this, &ActionFeedback::OnEliminated);
 }
 
-PooledLooks* ActionFeedback::Looks() {
+PooledLooks* ActionFeedback::Looks(bool player) {
     engine::FrameHooks* hooks = engine::FrameHooks::CurrentOrNull();
-    return _looks && (!hooks || hooks->drawn) ? &*_looks : nullptr;
+    if (!_looks || (hooks && !hooks->drawn)) return nullptr;
+    return player || Afford() ? &*_looks : nullptr;
+}
+
+bool ActionFeedback::Afford() {
+    // A crowd eats and lands many times a frame: a few beats a frame read as well, and cost little.
+    int64_t frame = engine::Runtime::Current().clock().FrameCount();
+    if (frame != _looksFrame) _looksFrame = frame, _looksStarted = 0;
+    return _looksStarted++ < kLooksPerFrame;
 }
 
 void ActionFeedback::Squash(Bodies::BodyBehaviour& body, float amount) {
-    if (_hopping.Get() == &body) return;
+    if (_hopping.Get() == &body || (!body.IsPlayer() && !Afford())) return;
     engine::Transform& t = body.transform();
     engine::DoKill(t, true);
     engine::DoPunchScale(t, engine::Vector3{amount, -amount, amount}, 0.3f, 3, 0.4f);
@@ -68,13 +76,14 @@ void ActionFeedback::Burst(engine::ParticleEffect* original, engine::Vector3 at)
 void ActionFeedback::OnEaten(BaseCollectableBehaviour* item, engine::GameObject* eater) {
     if (item) {
         Burst(_eatPop.Get(), item->transform().Position() + engine::Vector3{0, 0.4f, 0});
-        if (PooledLooks* looks = Looks()) looks->Pop(*item);
     }
     auto* character = eater ? eater->GetComponent<CharacterController>() : nullptr;
+    if (item)
+        if (PooledLooks* looks = Looks(character && character->IsPlayer())) looks->Pop(*item);
     Bodies::BodyBehaviour* body = character ? character->Body() : nullptr;
     if (!body) return;
     // The body's own shape change is slow and small at play distance: a quick swell makes it read.
-    if (_hopping.Get() == body) return;
+    if (_hopping.Get() == body || (!character->IsPlayer() && !Afford())) return;
     engine::Transform& t = body->transform();
     engine::DoKill(t, true);
     engine::DoPunchScale(t, engine::Vector3::One() * 0.18f, 0.3f, 4, 0.5f);
@@ -83,7 +92,8 @@ void ActionFeedback::OnEaten(BaseCollectableBehaviour* item, engine::GameObject*
 void ActionFeedback::OnJumpedOn(CharacterController* target, Characters::IJumpTarget* jumper) {
     if (!target || !jumper) return;
     // Knocked down: it thuds on the ground.
-    if (PooledLooks* looks = Looks()) looks->Ring(target->transform().Position(), 3.2f, {1, 1, 1, 0.7f});
+    if (PooledLooks* looks = Looks(target->IsPlayer() || jumper->IsPlayer()))
+        looks->Ring(target->transform().Position(), 3.2f, {1, 1, 1, 0.7f});
     if (jumper->Level() >= target->Level()) {
         Burst(_squashStars.Get(), target->transform().Position() + engine::Vector3{0, 1.2f, 0});
     } else {
@@ -156,7 +166,7 @@ void ActionFeedback::OnLanded(CharacterController* character) {
     Bodies::BodyBehaviour* body = character ? character->Body() : nullptr;
     if (!body) return;
     Squash(*body, 0.22f);
-    if (PooledLooks* looks = Looks())
+    if (PooledLooks* looks = Looks(character->IsPlayer()))
         looks->Ring(character->transform().Position(), 2.2f, {1, 0.97f, 0.9f, 0.75f});
 }
 
@@ -165,8 +175,11 @@ void ActionFeedback::OnEliminated(CharacterController* character) {
     Bodies::BodyBehaviour* body = character->Body();
     engine::Color color = body ? body->AccentColor() : engine::Color::White();
     color.a = 0.85f;
-    if (PooledLooks* looks = Looks()) looks->Ring(character->transform().Position(), 4.5f, color);
-    Say(kOut, {1, 1, 1, 1}, character->transform());
+    // The word is for what the player sees happen, not for every fall in a crowd.
+    if (PooledLooks* looks = Looks(false)) {
+        looks->Ring(character->transform().Position(), 4.5f, color);
+        Say(kOut, {1, 1, 1, 1}, character->transform());
+    }
 }
 
 }  // namespace Game::Scripts::UI

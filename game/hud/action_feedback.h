@@ -32,6 +32,8 @@ public:
 
     static constexpr const char* kTooBig = "TOO BIG!";
     static constexpr const char* kOut = "OUT!";
+    /// Beats of the others started in one frame at most (a crowd has many a frame); the rest are left out.
+    static constexpr int kLooksPerFrame = 1;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -49,8 +51,10 @@ private:
     void OnEliminated(Characters::CharacterController* character);
     /// A short squash-and-stretch of a body (left alone while it hops for a win).
     void Squash(Bodies::BodyBehaviour& body, float amount);
-    /// Only a picture shows the pooled looks: a game that draws nothing makes none.
-    PooledLooks* Looks();
+    /// Only a picture shows the pooled looks: a game that draws nothing makes none. The player's own
+    /// beats always play; the others' while the frame can afford them.
+    PooledLooks* Looks(bool player);
+    bool Afford();
     void Burst(engine::ParticleEffect* original, engine::Vector3 at);
     void Say(const char* word, engine::Color color, engine::Transform& over);
 
@@ -59,6 +63,8 @@ private:
     /// The disc that spreads under a touch (inactive in the scene; it is reused).
     engine::Ref<engine::Image> _ripple;
     std::optional<PooledLooks> _looks;
+    int64_t _looksFrame = -1;
+    int _looksStarted = 0;
     /// The won player's body, hopping: the other beats leave its scale alone.
     engine::Ref<Bodies::BodyBehaviour> _hopping;
 };

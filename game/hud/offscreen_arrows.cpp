@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/frame_hooks.h"
 #include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/platform/screen.h"
@@ -83,9 +84,9 @@ OffscreenArrows::Marker& OffscreenArrows::MarkerAt(size_t i) {
         Marker m;
         // The rims first, so that the pin's outline is one white shape around its colour.
         m.tipRim = MakeImage(parent, "Arrow tip rim", 0);
-        m.rim = MakeImage(parent, "Arrow rim", _size);
+        m.rim = MakeImage(parent, "Arrow rim", 0.6f * _size);
         m.tip = MakeImage(parent, "Arrow tip", 0);
-        m.disc = MakeImage(parent, "Arrow disc", _size);
+        m.disc = MakeImage(parent, "Arrow disc", 0.5f * _size);
         _markers.push_back(m);
     }
     return _markers[i];
@@ -93,7 +94,7 @@ OffscreenArrows::Marker& OffscreenArrows::MarkerAt(size_t i) {
 
 void OffscreenArrows::Hide(Marker& m) {
     for (engine::Image* g : {m.tipRim.Get(), m.tip.Get(), m.rim.Get(), m.disc.Get()})
-        if (g) g->gameObject().SetActive(false);
+        if (g && g->gameObject().ActiveSelf()) g->gameObject().SetActive(false);
 }
 
 void OffscreenArrows::Show(Marker& m, const Shown& s) {
@@ -101,13 +102,17 @@ void OffscreenArrows::Show(Marker& m, const Shown& s) {
     constexpr engine::Color rimColor{1, 1, 1, 0.95f};
     float rim = 0.2f * _size;
     float angle = std::atan2(s.direction.y, s.direction.x) * engine::mathf::kRad2Deg;
+    // Only what moved is set: every change makes the canvas lay the element out again.
     auto place = [](engine::Image* g, engine::Vector2 at, float side, engine::Color c, float degrees) {
         if (!g) return;
-        g->gameObject().SetActive(true);
-        g->rectTransform().SetAnchoredPosition(at);
-        g->rectTransform().SetSizeDelta({side, side});
-        g->transform().SetLocalEulerAngles({0, 0, degrees});
-        g->SetColor(c);
+        if (!g->gameObject().ActiveSelf()) g->gameObject().SetActive(true);
+        engine::RectTransform& rt = g->rectTransform();
+        if ((rt.AnchoredPosition() - at).SqrMagnitude() > 0.25f) rt.SetAnchoredPosition(at);
+        if (rt.SizeDelta().x != side) rt.SetSizeDelta({side, side});
+        if (std::fabs(g->transform().LocalEulerAngles().z - degrees) > 0.5f &&
+            std::fabs(std::fabs(g->transform().LocalEulerAngles().z - degrees) - 360) > 0.5f)
+            g->transform().SetLocalEulerAngles({0, 0, degrees});
+        if (!(g->GetColor() == c)) g->SetColor(c);
     };
     // A square turned so that one corner points at the enemy, half of it out of the disc: a map pin.
     float tipSide = 0.72f * _size;
@@ -117,12 +122,15 @@ void OffscreenArrows::Show(Marker& m, const Shown& s) {
     place(m.tip.Get(), tipAt, tipSide, s.color, tipAngle);
     place(m.rim.Get(), s.at, _size + rim, rimColor, 0);
     place(m.disc.Get(), s.at, _size, s.color, 0);
-    if (engine::Image* r = m.rim.Get()) r->SetCornerRadius(0.5f * (_size + rim));
-    if (engine::Image* d = m.disc.Get()) d->SetCornerRadius(0.5f * _size);
 }
 
 void OffscreenArrows::Place() {
     _shown.clear();
+    // Only a picture shows the markers.
+    if (engine::FrameHooks* hooks = engine::FrameHooks::CurrentOrNull(); hooks && !hooks->drawn) {
+        for (Marker& m : _markers) Hide(m);
+        return;
+    }
     Controllers::MatchController* match = Behaviours::BumpaLevelBehaviour::CurrentMatch();
     engine::Camera* camera = engine::Camera::main();
     CharacterController* player = match ? match->Player() : nullptr;
@@ -156,7 +164,8 @@ void OffscreenArrows::Place() {
         std::sort(_shown.begin(), _shown.end(),
                   [&](const Shown& a, const Shown& b) { return distance(a) < distance(b); });
         // Nearest first; one whose pin would cover a nearer one's is left out, so the edge stays readable.
-        std::vector<Shown> kept;
+        std::vector<Shown>& kept = _kept;
+        kept.clear();
         for (const Shown& s : _shown) {
             if (int(kept.size()) == kMost) break;
             bool clear = true;

@@ -55,7 +55,7 @@ private:
 
     engine::EventToken _placed;
     std::vector<Marker> _markers;
-    std::vector<Shown> _shown;
+    std::vector<Shown> _shown, _kept;
     /// The disc's diameter, canvas units.
     float _size = 84;
     /// Canvas units between a marker and the screen's edge (kept clear for rounded corners and notches).

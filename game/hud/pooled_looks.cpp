@@ -17,6 +17,9 @@ using Plugins::OrvObjectPool::ObjectPoolExtensions;
 // A copy from the pool carries its renderers' configured fields only: a mesh built at run time is given to
 // it here, once.
 void TakeMeshes(const engine::GameObject& original, engine::GameObject& copy) {
+    if (auto* first = copy.GetComponentInChildren<engine::MeshRenderer>(true);
+        first && first->HasCustomMesh())
+        return;  // given already: the copy came back from the pool
     auto from = original.GetComponentsInChildren<engine::MeshRenderer>(true);
     auto to = copy.GetComponentsInChildren<engine::MeshRenderer>(true);
     for (size_t i = 0; i < from.size() && i < to.size(); ++i)
@@ -51,11 +54,16 @@ void FadeOut(engine::GameObject& o, float from, float duration) {
 }  // namespace
 
 engine::GameObject* PooledLooks::TemplateFor(const LevelObjects::BaseCollectableBehaviour& item) {
+    const Template* t = Find(item);
+    return t ? t->object.Get() : nullptr;
+}
+
+const PooledLooks::Template* PooledLooks::Find(const LevelObjects::BaseCollectableBehaviour& item) {
     engine::GameObject* holder = _holder.Get();
     if (!holder) return nullptr;
     auto found = _templates.find(std::string_view(item.TypeName()));
-    if (found != _templates.end())
-        if (engine::GameObject* t = found->second.Get()) return t;
+    if (found != _templates.end() && found->second.object.Get()) return &found->second;
+    bool builtMeshes = false;
     const engine::Transform& from = item.transform();
     engine::GameObject* root = engine::GameObject::Create(std::string(item.TypeName()) + " (pop)");
     root->transform().SetPosition(from.Position());
@@ -70,6 +78,7 @@ engine::GameObject* PooledLooks::TemplateFor(const LevelObjects::BaseCollectable
         part->transform().SetLocalScale(t.LossyScale());
         part->transform().SetParent(&root->transform(), true);
         auto* copy = part->AddComponent<engine::MeshRenderer>();
+        builtMeshes = builtMeshes || r->HasCustomMesh();
         if (r->HasCustomMesh())
             copy->EditableMesh() = r->GetMesh();
         else
@@ -79,19 +88,23 @@ engine::GameObject* PooledLooks::TemplateFor(const LevelObjects::BaseCollectable
         copy->SetColor(c);
     }
     root->transform().SetParent(&holder->transform(), true);
-    _templates[std::string(item.TypeName())] = engine::Ref<engine::GameObject>(root);
-    return root;
+    Template& made = _templates[std::string(item.TypeName())];
+    made = {engine::Ref<engine::GameObject>(root), builtMeshes};
+    return &made;
 }
 
 engine::GameObject* PooledLooks::Pop(const LevelObjects::BaseCollectableBehaviour& item) {
-    engine::GameObject* original = TemplateFor(item);
+    const Template* made = Find(item);
+    engine::GameObject* original = made ? made->object.Get() : nullptr;
     if (!original) return nullptr;
+    bool builtMeshes = made->builtMeshes;
     const engine::Transform& from = item.transform();
     engine::Vector3 scale = from.LossyScale();
     engine::Quaternion rotation = from.Rotation();
     return ObjectPoolExtensions::SpawnFor<engine::GameObject>(
-        original, from.Position(), kPopDuration + 0.05f, [original, scale, rotation](engine::GameObject& o) {
-            TakeMeshes(*original, o);
+        original, from.Position(), kPopDuration + 0.05f,
+        [original, builtMeshes, scale, rotation](engine::GameObject& o) {
+            if (builtMeshes) TakeMeshes(*original, o);
             engine::Transform& t = o.transform();
             engine::DoKill(t);
             t.SetRotation(rotation);

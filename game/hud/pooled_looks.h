@@ -33,7 +33,14 @@ public:
 
 private:
     engine::Ref<engine::GameObject> _holder;
-    std::map<std::string, engine::Ref<engine::GameObject>, std::less<>> _templates;
+    struct Template {
+        engine::Ref<engine::GameObject> object;
+        /// Some part has a mesh built at run time, which a copy from the pool has to be given.
+        bool builtMeshes = false;
+    };
+    const Template* Find(const LevelObjects::BaseCollectableBehaviour& item);
+
+    std::map<std::string, Template, std::less<>> _templates;
     engine::Ref<engine::GameObject> _ring;
 };
 
