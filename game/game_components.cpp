@@ -29,6 +29,7 @@
 #include "game/hud/currency_element.h"
 #include "game/hud/enemies_left_element.h"
 #include "game/hud/floating_text_behaviour.h"
+#include "game/hud/offscreen_arrows.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
@@ -50,6 +51,7 @@
 #include "game/ui/in_game_panel.h"
 #include "game/ui/indicator_behaviour.h"
 #include "game/ui/kes_button.h"
+#include "game/ui/landscape_layout.h"
 #include "game/ui/leaderboard_database.h"
 #include "game/ui/league_table_element.h"
 #include "game/ui/loading_panel.h"
@@ -74,6 +76,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Behaviours::FollowShotFraming>();
     ComponentRegistry::Register<Behaviours::ShotClearance>();
     ComponentRegistry::Register<UI::EnemiesLeftElement>();
+    ComponentRegistry::Register<UI::OffscreenArrows>();
     ComponentRegistry::Register<Characters::SizeBadge>();
     ComponentRegistry::Register<Behaviours::JumpHint>();
     ComponentRegistry::Register<UI::ActionFeedback>();
@@ -104,6 +107,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<LevelObjects::SpawnController>();
     ComponentRegistry::Register<UI::LoadingPanel>();
     ComponentRegistry::Register<UI::InGamePanel>();
+    ComponentRegistry::Register<UI::LandscapeLayout>();
     ComponentRegistry::Register<UI::GameOverPanel>();
     ComponentRegistry::Register<UI::RewardedButtonBehaviour>();
     ComponentRegistry::Register<UI::CurrencyElement>();

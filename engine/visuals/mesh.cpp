@@ -56,6 +56,24 @@ void Hemisphere(std::vector<ProfilePoint>& out, float centerY, bool top, int rin
 
 }  // namespace
 
+Mesh Mesh::FlatRing(float inner, int segments) {
+    Mesh m;
+    for (int i = 0; i < segments; ++i) {
+        float a = float(i) / float(segments) * 2 * mathf::kPi;
+        float c = std::cos(a) * 0.5f, s = std::sin(a) * 0.5f;
+        m.vertices.push_back({c, 0, s});
+        m.vertices.push_back({c * inner, 0, s * inner});
+        m.normals.push_back(Vector3::Up());
+        m.normals.push_back(Vector3::Up());
+    }
+    for (int i = 0; i < segments; ++i) {
+        uint32_t o0 = uint32_t(2 * i), i0 = o0 + 1;
+        uint32_t o1 = uint32_t(2 * ((i + 1) % segments)), i1 = o1 + 1;
+        m.indices.insert(m.indices.end(), {o0, o1, i0, i0, o1, i1});
+    }
+    return m;
+}
+
 Mesh Mesh::Build(PrimitiveType type, int segments) {
     Mesh m;
     int rings = segments / 2 > 2 ? segments / 2 : 2;

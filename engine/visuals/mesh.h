@@ -29,6 +29,9 @@ public:
     /// The primitive built with kDetailSegments[level] segments, shared and kept like Primitive's.
     static const Mesh& PrimitiveDetail(PrimitiveType type, int level);
 
+    /// A flat ring in the x-z plane facing up, outer diameter 1, its hole `inner` of that (0..1).
+    static Mesh FlatRing(float inner, int segments = 48);
+
     /// Normals averaged over the triangles around each vertex.
     void RecalculateNormals();
     Mesh() : version_(NextVersion()) {}

@@ -40,6 +40,14 @@ void ParticleEffect::Play() {
     Emit(burstCount);
 }
 
+void ParticleEffect::Replay() {
+    for (ParticleEffect* e : gameObject().GetComponentsInChildren<ParticleEffect>(true)) {
+        e->Stop();
+        e->Clear();
+        e->Play();
+    }
+}
+
 void ParticleEffect::Stop() {
     playing_ = false;
 }

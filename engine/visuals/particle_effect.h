@@ -30,6 +30,8 @@ public:
     BUMPA_COMPONENT(ParticleEffect)
 
     void Play();
+    /// Starts this effect and every one below its object afresh, their living particles cleared.
+    void Replay();
     /// Stops emitting; the living particles run out.
     void Stop();
     void Clear() { particles_.clear(); }

@@ -54,6 +54,7 @@ constexpr engine::Color kPlate{0.1f, 0.07f, 0.2f, 0.6f};
 
 int64_t g_laidOutFrame = -1;
 float g_reservedTop = 0;
+bool g_allHidden = false;
 
 void OnLateStepped() {
     int64_t frame = engine::Runtime::Current().clock().FrameCount();
@@ -65,6 +66,7 @@ void OnLateStepped() {
 void ResetLayout() {
     g_laidOutFrame = -1;
     g_reservedTop = 0;
+    g_allHidden = false;
 }
 [[maybe_unused]] const bool g_registered = engine::ProcessState::Register(&ResetLayout);
 
@@ -72,6 +74,14 @@ void ResetLayout() {
 
 void KesWorldLabel::SetReservedTop(float pixels) {
     g_reservedTop = std::max(0.0f, pixels);
+}
+
+void KesWorldLabel::SetAllHidden(bool hidden) {
+    g_allHidden = hidden;
+}
+
+float KesWorldLabel::ReservedTop() {
+    return g_reservedTop;
 }
 
 const std::vector<KesWorldLabel*>& KesWorldLabel::Active() {
@@ -200,7 +210,7 @@ bool KesWorldLabel::Measure(engine::Rect& plate, float& depth) {
     depth = p.z;
     float near = std::clamp(kReferenceDistance / std::max(p.z, 0.01f), kSmallest, kLargest);
     _size = _fontSize * transform().LossyScale().x * near;
-    if (!_visible || _hidden || _text.empty() || _size <= 0.5f) return false;
+    if (!_visible || _hidden || g_allHidden || _text.empty() || _size <= 0.5f) return false;
     engine::Canvas* canvas = text->canvas();
     float scaleFactor = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
     float textWidth = text->RenderedWidth() > 0 ? text->RenderedWidth()

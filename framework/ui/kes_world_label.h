@@ -51,6 +51,9 @@ public:
     static const std::vector<KesWorldLabel*>& Active();
     /// Screen pixels at the top that labels keep clear of (the HUD's pills); 0: none.
     static void SetReservedTop(float pixels);
+    static float ReservedTop();
+    /// Hides every label while a screen covers the world (a result panel), without disabling them.
+    static void SetAllHidden(bool hidden);
     /// Lays out every active label; runs once a frame after the camera has moved (and on demand).
     static void LayOutAll();
 

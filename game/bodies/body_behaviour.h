@@ -5,6 +5,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/core/event.h"
+#include "engine/math/color.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
 #include "game/bodies/body_owner.h"
@@ -23,6 +24,9 @@ public:
     bool IsPlayer() const;
     int UpgradeLevel() const { return _upgradeLevel; }
 
+    /// The colour that tells this body from the others at a glance (its top).
+    virtual engine::Color AccentColor() const { return engine::Color::White(); }
+
     virtual void Initialize(BodyOwner* owner);
     virtual void Dispose() {}
     virtual void UpdateRunSpeed(float /*multiplier*/) {}
@@ -32,6 +36,8 @@ public:
     virtual void StandUp(bool /*smooth*/) {}
     virtual void Fall() {}
     virtual void FallBack() {}
+    /// The face of a win (a smile) when `happy`, else the face at rest.
+    virtual void Cheer(bool /*happy*/) {}
     /// Squashes the body `count` times (at least once), then calls `onComplete` (may be empty).
     virtual void SquishButt(int count, std::function<void()> onComplete) = 0;
 

@@ -25,7 +25,7 @@ const int GigiBodyBehaviour::FallBackDown = Animator::StringToHash("FallBackDown
 void GigiBodyBehaviour::Configure(engine::Archive& a) {
     BodyBehaviour::Configure(a);
     a.Field("_skinnedMeshBody", _skinnedMeshBody).Field("_skinnedMeshCloth", _skinnedMeshCloth);
-    a.Field("_hairSet", _hairSet).Field("_top", _top).Field("_bottom", _bottom);
+    a.Field("_hairSet", _hairSet).Field("_top", _top).Field("_bottom", _bottom).Field("_face", _face);
     a.Field("_leftHip", _leftHip).Field("_rightHip", _rightHip).Field("_polyIk", _polyIk);
 }
 
@@ -39,6 +39,7 @@ void GigiBodyBehaviour::Initialize(BodyOwner* owner) {
     BodyBehaviour::Initialize(owner);
     ReshapeButt(0);
     ToggleIkSmooth(All, false, 0.01f, true);
+    Cheer(false);
     engine::Transform* seat = owner ? owner->SittingPoint() : nullptr;
     _initialSittingPointPosition = seat ? seat->LocalPosition() : engine::Vector3{};
     _squishDirection = _targetSittingPointPosition - _initialSittingPointPosition;
@@ -215,6 +216,29 @@ void GigiBodyBehaviour::ChooseHair(int index) {
     for (auto& hair : _hairSet)
         if (auto* o = hair.Get()) o->SetActive(false);
     if (auto* o = _hairSet[index].Get()) o->SetActive(true);
+}
+
+void GigiBodyBehaviour::Cheer(bool happy) {
+    engine::SkinnedMeshRenderer* face = _face.Get();
+    if (!face || face->BlendShapeCount() <= FaceSmileIndex) return;
+    engine::TweenManager::Current().Kill(face);
+    if (!happy) {
+        face->SetBlendShapeWeight(FaceSmileIndex, 0);
+        return;
+    }
+    engine::Ref<engine::SkinnedMeshRenderer> ref(face);
+    engine::TweenManager::Current()
+        .Value(face->GetBlendShapeWeight(FaceSmileIndex), 100.0f, 0.25f,
+               [ref](float w) {
+                   if (engine::SkinnedMeshRenderer* f = ref.Get()) f->SetBlendShapeWeight(FaceSmileIndex, w);
+               })
+        .SetTarget(face)
+        .SetLink([ref] { return ref.IsAlive(); });
+}
+
+engine::Color GigiBodyBehaviour::AccentColor() const {
+    auto* top = _top.Get();
+    return top ? top->GetColor() : BodyBehaviour::AccentColor();
 }
 
 void GigiBodyBehaviour::ChooseTop(engine::Color color) {

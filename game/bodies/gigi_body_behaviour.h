@@ -38,6 +38,7 @@ public:
     static const int Running, StartJump, Standup, StandupSmooth, RunSpeed, FallDown, FallBackDown;
     static constexpr int ButtIndex = 13;
     static constexpr int ClothButtIndex = 4;
+    static constexpr int FaceSmileIndex = 0;
 
     void Configure(engine::Archive& a) override;
 
@@ -50,6 +51,7 @@ public:
     void StandUp(bool smooth) override;
     void Fall() override;
     void FallBack() override;
+    void Cheer(bool happy) override;
     void SquishButt(int count, std::function<void()> onComplete) override;
 
     /// The current bottom weight, 0..1; setting it moves the sitting point only, not the meshes.
@@ -58,6 +60,7 @@ public:
 
     int GetHairSet() const { return int(_hairSet.size()); }
     void SetBodyPartAppearance(Models::EnemyParts enemyParts, int index, engine::Color color);
+    engine::Color AccentColor() const override;
 
 protected:
     void ApplyUpgrade(int level) override;
@@ -81,6 +84,7 @@ private:
     engine::Ref<engine::SkinnedMeshRenderer> _skinnedMeshBody, _skinnedMeshCloth;
     std::vector<engine::Ref<engine::GameObject>> _hairSet;
     engine::Ref<engine::SkinnedMeshRenderer> _top, _bottom;
+    engine::Ref<engine::SkinnedMeshRenderer> _face;
     engine::Ref<engine::Transform> _leftHip, _rightHip;
     engine::Ref<PolyIk> _polyIk;
 

@@ -23,6 +23,8 @@ namespace {
 const bool kRegistered = engine::ProcessState::Register(+[] {
     CharacterController::PointEarned.Clear();
     CharacterController::JumpedOn.Clear();
+    CharacterController::Landed.Clear();
+    CharacterController::AnyEliminated.Clear();
 });
 }  // namespace
 using engine::Transform;
@@ -42,14 +44,6 @@ void AfterRealTime(float seconds, engine::Ref<CharacterController> self,
             if (CharacterController* c = self.Get()) action(*c);
         },
         std::nullopt, false, true);
-}
-
-void PlayWithChildren(engine::ParticleEffect& effect) {
-    for (auto* e : effect.gameObject().GetComponentsInChildren<engine::ParticleEffect>(true)) {
-        e->Stop();
-        e->Clear();
-        e->Play();
-    }
 }
 
 }  // namespace
@@ -173,10 +167,11 @@ void CharacterController::Eliminate() {
     _isEliminated = true;
     _state = CharState::Eliminated;
     if (!IsPlayer()) {
-        if (engine::ParticleEffect* puff = _puffParticle.Get()) PlayWithChildren(*puff);
+        if (engine::ParticleEffect* puff = _puffParticle.Get()) puff->Replay();
         if (Bodies::BodyBehaviour* body = Body()) body->gameObject().SetActive(false);
     }
     Eliminated.Raise(this);
+    AnyEliminated.Raise(this);
     GameMoments::Raise(Moment::Eliminated);  // the player's loss or her doing: always her moment
 }
 
@@ -289,6 +284,7 @@ void CharacterController::ContinueAfterLanding(IJumpTarget* target, bool win) {
         if (!c) return;
         c->_jumpedTargetsTempList.clear();
         GameMoments::Raise(Moment::Landed, {c->IsPlayer()});
+        Landed.Raise(c);
         if (Bodies::BodyBehaviour* body = c->Body()) body->FallBack();
         AfterRealTime(kStandUpDelay, self, [](CharacterController& me) { me.StandUp(true); });
     });

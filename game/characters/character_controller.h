@@ -56,6 +56,10 @@ public:
     static inline engine::Event<int> PointEarned;
     /// A character landed on (target, jumper): the squash or the bounce off it starts now.
     static inline engine::Event<CharacterController*, IJumpTarget*> JumpedOn;
+    /// A character is back on the ground after a jump of its own.
+    static inline engine::Event<CharacterController*> Landed;
+    /// Any character's Eliminated, for whoever watches them all.
+    static inline engine::Event<CharacterController*> AnyEliminated;
 
     bool IsEliminated() const { return _isEliminated; }
     Bodies::BodyBehaviour* Body() const;

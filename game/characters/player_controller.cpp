@@ -214,15 +214,11 @@ void PlayerController::OnPointerUp() {
 
 void PlayerController::OnFreeJumpLanded() {
     Feedback::GameMoments::Raise(Feedback::Moment::Landed);
-    if (engine::ParticleEffect* original = _jumpParticle.Get()) {
-        using Plugins::OrvObjectPool::ObjectPoolExtensions;
-        if (auto* puff = ObjectPoolExtensions::Spawn(original, transform().Position())) {
-            if (puff->IsPlaying()) puff->Stop();
-            for (auto* e : puff->gameObject().GetComponentsInChildren<engine::ParticleEffect>(true))
-                e->Play();
-            ObjectPoolExtensions::Recycle(puff, puff->duration);
-        }
-    }
+    Landed.Raise(this);
+    if (engine::ParticleEffect* original = _jumpParticle.Get())
+        Plugins::OrvObjectPool::ObjectPoolExtensions::SpawnFor<engine::ParticleEffect>(
+            original, transform().Position(), original->duration,
+            [](engine::ParticleEffect& e) { e.Replay(); });
     StandUp(false);
 }
 

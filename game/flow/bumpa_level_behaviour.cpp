@@ -5,6 +5,7 @@
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
 #include "game/characters/match_controller.h"
+#include "game/flow/in_game_controller.h"
 #include "game/input/camera_controller.h"
 #include "game/input/camera_target.h"
 #include "game/input/input_controller.h"
@@ -27,6 +28,16 @@ void BumpaLevelBehaviour::Configure(engine::Archive& a) {
         .Field("ItemsParent", ItemsParent)
         .Field("_characterHolder", _characterHolder)
         .Field("_cameraTarget", _cameraTarget);
+}
+
+BumpaLevelBehaviour* BumpaLevelBehaviour::Current() {
+    auto* game = Controllers::InGameController::Instance();
+    return game ? dynamic_cast<BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
+}
+
+Controllers::MatchController* BumpaLevelBehaviour::CurrentMatch() {
+    BumpaLevelBehaviour* level = Current();
+    return level ? level->MatchController() : nullptr;
 }
 
 Controllers::MatchController* BumpaLevelBehaviour::MatchController() const {

@@ -23,6 +23,11 @@ public:
 
     static constexpr float kCompletionDelay = 2.0f;
 
+    /// The level the in-game controller plays now, or null.
+    static BumpaLevelBehaviour* Current();
+    /// The match of the level played now, or null.
+    static Controllers::MatchController* CurrentMatch();
+
     /// Where the spawned collectables go.
     engine::Ref<engine::GameObject> ItemsParent;
     /// The match on the level's own object, found by Initialize; none before.

@@ -10,7 +10,6 @@
 #include "game/characters/character_controller.h"
 #include "game/characters/match_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
-#include "game/flow/in_game_controller.h"
 
 namespace Game::Scripts::Behaviours {
 
@@ -20,11 +19,6 @@ constexpr float kDegToRad = 3.14159265f / 180.0f;
 
 engine::Vector3 Flat(engine::Vector3 v) {
     return {v.x, 0, v.z};
-}
-
-BumpaLevelBehaviour* CurrentLevel() {
-    auto* game = Controllers::InGameController::Instance();
-    return game ? dynamic_cast<BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
 }
 
 // The platform is a disc centred on the level's origin; its object's scale is its diameter.
@@ -47,7 +41,7 @@ void FollowShotFraming::OnEnable() {
 FollowShotFraming::Goal FollowShotFraming::Frame(engine::Vector3 player, float aspect) {
     Goal goal;
     _framed = nullptr;
-    BumpaLevelBehaviour* level = CurrentLevel();
+    BumpaLevelBehaviour* level = BumpaLevelBehaviour::Current();
     Controllers::MatchController* match = level ? level->MatchController() : nullptr;
     if (!match) return goal;
     if (Characters::CharacterController* me = match->Player())

@@ -6,15 +6,13 @@
 #include "game/characters/player_controller.h"
 #include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
-#include "game/flow/in_game_controller.h"
 #include "game/input/tutorial_controller.h"
 #include "game/ui/indicator_behaviour.h"
 
 namespace Game::Scripts::Behaviours {
 
 void JumpHint::Update() {
-    auto* game = Controllers::InGameController::Instance();
-    auto* level = game ? dynamic_cast<BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
+    BumpaLevelBehaviour* level = BumpaLevelBehaviour::Current();
     if (level != _level.Get()) {
         _level = level;
         _given = _showing = false;

@@ -39,7 +39,8 @@ void ShotClearance::LateUpdate() {
             float radius = 0.5f * std::max({s.x, s.y, s.z});
             if (radius > _largest) continue;
             float along = 0;
-            if (SegmentDistance(t.Position(), eye, aim, along) < radius + 0.2f && along < reach) Fade(*r);
+            if (SegmentDistance(t.Position(), eye, aim, along) < radius + _targetRadius && along < reach)
+                Fade(*r);
         }
     }
     RestoreUnseen();

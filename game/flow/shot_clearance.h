@@ -22,7 +22,10 @@ public:
     void LateUpdate() override;
     void OnDisable() override;
     void Configure(engine::Archive& a) override {
-        a.Field("_alpha", _alpha).Field("_targetHeight", _targetHeight).Field("_largest", _largest);
+        a.Field("_alpha", _alpha)
+            .Field("_targetHeight", _targetHeight)
+            .Field("_targetRadius", _targetRadius)
+            .Field("_largest", _largest);
     }
 
 private:
@@ -40,6 +43,9 @@ private:
     float _alpha = 0.25f;
     /// The shot keeps this point above its target in sight (the character's chest), metres.
     float _targetHeight = 1.0f;
+    /// The half-width of the target kept in sight (a character lying down covers more than its chest),
+    /// metres: the part of an item that reaches this near the sight line fades.
+    float _targetRadius = 0.6f;
     /// Objects larger than this (the platform, the sky) never block; metres.
     float _largest = 4.0f;
 };

@@ -7,7 +7,6 @@
 #include "game/characters/character_controller.h"
 #include "game/characters/match_controller.h"
 #include "game/flow/bumpa_level_behaviour.h"
-#include "game/flow/in_game_controller.h"
 
 namespace Game::Scripts::UI {
 
@@ -22,9 +21,7 @@ void EnemiesLeftElement::OnDisable() {
 void EnemiesLeftElement::Update() {
     if (auto* rect = GetComponent<engine::RectTransform>())
         KestroUI::KesWorldLabel::SetReservedTop(float(engine::Screen::Height()) - rect->ScreenRect().y);
-    auto* game = Controllers::InGameController::Instance();
-    auto* level = game ? dynamic_cast<Behaviours::BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
-    Controllers::MatchController* match = level ? level->MatchController() : nullptr;
+    Controllers::MatchController* match = Behaviours::BumpaLevelBehaviour::CurrentMatch();
     if (!match) return;
     int left = 0;
     for (const engine::Ref<Characters::CharacterController>& enemy : match->Enemies())

@@ -64,11 +64,7 @@ void PlatesBallBehaviour::Squish(Action onComplete) {
 }
 
 void PlatesBallBehaviour::Explode() {
-    if (engine::ParticleEffect* effect = _particleSystem.Get()) {
-        for (engine::ParticleEffect* e :
-             effect->gameObject().GetComponentsInChildren<engine::ParticleEffect>(true))
-            e->Play();
-    }
+    if (engine::ParticleEffect* effect = _particleSystem.Get()) effect->Replay();
     engine::Ref<engine::Component> self(this);
     engine::TweenManager::Current()
         .DelayedCall(

@@ -10,6 +10,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween_manager.h"
 #include "framework/routines/coroutine_controller.h"
+#include "framework/ui/kes_world_label.h"
 #include "game/data/game_moments.h"
 #include "game/data/player_data.h"
 #include "game/ui/kilo_formatter.h"
@@ -26,6 +27,8 @@ void GameOverPanel::Open(const std::shared_ptr<KestroNavigation::Models::PanelPa
     }
     if (params->EarnedCoin == -1) params->EarnedCoin = engine::Random::Range(100, 200) * 10;
     _params = params;
+    // The names under the dimmed world would only be noise beside the result.
+    KestroUI::KesWorldLabel::SetAllHidden(true);
     if (_isFirstOpen) {
         _isFirstOpen = false;
         InitializePanel();
@@ -58,6 +61,8 @@ void GameOverPanel::InitializePanel() {
         emoji->gameObject().SetActive(true);
         Shrink(&emoji->transform(), true);
     }
+    // The sunburst stands behind the card, apart from the emoji: it pops with it.
+    if (engine::GameObject* background = _emojiBackground.Get()) Shrink(&background->transform(), true);
 }
 
 void GameOverPanel::UpdatePanel() {
@@ -160,7 +165,8 @@ void GameOverPanel::Exit() {
             std::nullopt, false, false);
     };
     MovingCoinAnimator* coins = _movingCoin.Get();
-    if (coins && !coins->Coins().empty()) {
+    // No reward, no coins in flight: the empty-handed counter is credited at once.
+    if (coins && !coins->Coins().empty() && amount > 0) {
         coins->Move(credit, finish);
     } else {
         // A panel without a coin burst still pays and reports.
@@ -171,6 +177,7 @@ void GameOverPanel::Exit() {
 
 void GameOverPanel::OnClosed() {
     PanelView::OnClosed();
+    KestroUI::KesWorldLabel::SetAllHidden(false);
     for (auto& ref : _shrinkedElements)
         if (engine::Transform* element = ref.Get()) {
             engine::DoKill(*element);

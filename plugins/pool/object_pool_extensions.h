@@ -97,6 +97,17 @@ struct ObjectPoolExtensions {
         if (obj) Recycle(&obj->gameObject(), delay, std::move(onComplete));
     }
 
+    /// Spawns a copy of `original` at `at`, lets `play` start what it shows, and recycles it after
+    /// `seconds` of real time: a one-off effect. Returns the copy, or null when none could be made.
+    template <class T>
+    static T* SpawnFor(T* original, engine::Vector3 at, float seconds, const std::function<void(T&)>& play) {
+        T* copy = Spawn(original, at);
+        if (!copy) return nullptr;
+        if (play) play(*copy);
+        Recycle(copy, seconds);
+        return copy;
+    }
+
     static std::string DelayedRecycleKey(const engine::GameObject& obj);
 };
 

@@ -1,6 +1,7 @@
 // The game at every screen shape it ships for, in a real window: on the start of its most crowded level,
 // every text of the in-game panel and the hints stays inside its own rectangle and the screen, and the
-// name labels keep inside the screen and clear of each other.
+// name labels keep inside the screen and clear of each other; on the game-over panel, won and lost, every
+// text stays inside its rectangle and the screen, and none covers another or the claim button.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -12,10 +13,12 @@
 #include "engine/prefs/preferences.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm_controller_base.h"
+#include "framework/navigation/nav.h"
 #include "framework/ui/kes_world_label.h"
 #include "framework/ui/world_label_layout.h"
 #include "game/data/player_data.h"
@@ -23,6 +26,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/in_game_controller.h"
 #include "game/game_components.h"
+#include "game/ui/game_over_panel.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +129,46 @@ TEST_F(ScreenShapesWindowTest, TextsStayInTheirPanelsAndLabelsApartAtEveryShape)
         }
         EXPECT_GE(plates.size(), 4u) << "the player's and most enemies' labels show at the start";
     }
+}
+
+TEST_F(ScreenShapesWindowTest, TheGameOverPanelFitsEveryShapeWonAndLost) {
+    BootAt(1);
+    const struct { int w, h; } sizes[] = {{540, 960}, {1440, 3200}, {768, 1024}, {960, 540}, {1920, 1080}};
+    for (auto size : sizes)
+        for (bool won : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + (won ? " won" : " lost"));
+            SDL_SetWindowSize(app->Window(), size.w, size.h);
+            Frames(2);
+            ASSERT_EQ(engine::Screen::Width(), size.w);
+            BootAt(1);
+            KestroNavigation::Nav::Panel()->ChangePanel(
+                std::make_shared<UI::GameOverPanelParams>(won, 150, [] {}));
+            Frames(60);  // dropped in and popped up
+            auto* panel = app->runtime().scene().FindFirstActive<UI::GameOverPanel>();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(panel->IsClaimable());
+            Rect screen{0, 0, float(size.w), float(size.h)};
+            Rect claim = panel->ClaimButton()->GetComponent<engine::RectTransform>()->ScreenRect();
+            EXPECT_TRUE(Inside(claim, screen)) << "the claim button on the screen";
+
+            std::vector<std::pair<std::string, Rect>> texts;
+            for (engine::Text* text : panel->gameObject().GetComponentsInChildren<engine::Text>(false)) {
+                if (text->GetText().empty()) continue;
+                SCOPED_TRACE(text->Name() + ": " + text->GetText());
+                Rect r = text->rectTransform().ScreenRect();
+                EXPECT_TRUE(Inside(r, screen)) << "on the screen";
+                float scale = text->canvas() ? text->canvas()->ScaleFactor() : 1;
+                EXPECT_LE(text->RenderedWidth() * text->FontSize() * scale, r.width + 1)
+                    << "inside its panel";
+                bool onTheButton = text->transform().IsChildOf(&panel->ClaimButton()->transform());
+                if (onTheButton) continue;
+                EXPECT_FALSE(KestroUI::Intersect(r, claim)) << "clear of the claim button";
+                for (const auto& [name, other] : texts)
+                    EXPECT_FALSE(KestroUI::Intersect(r, other)) << "clear of " << name;
+                texts.emplace_back(text->Name(), r);
+            }
+            EXPECT_GE(texts.size(), 3u) << "the message, the reward and the coin counter";
+        }
 }
 
 }  // namespace

@@ -241,4 +241,32 @@ TEST_F(GigiBodyTest, AppearanceTintsOnlyThisBodyAndShowsOneHair) {
     }
 }
 
+TEST_F(GigiBodyTest, AWinSmilesTheMouthUpAndTheEyesShutAndTheNextStartIsAtRest) {
+    auto* face = body->gameObject().transform().Find("Face")->GetComponent<engine::SkinnedMeshRenderer>();
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->BlendShapeCount(), 1);
+    const engine::SkinnedMesh& mesh = *face->GetSharedMesh();
+    const std::vector<engine::Vector3>& smile =
+        mesh.blendShapes[GigiBodyBehaviour::FaceSmileIndex].deltaVertices;
+    // The mouth is the lowest part of the face: its corners rise, its middle less so.
+    float lowest = 1e9f, highest = -1e9f;
+    for (const engine::Vector3& v : mesh.mesh.vertices)
+        lowest = std::min(lowest, v.y), highest = std::max(highest, v.y);
+    float cornerRise = -1e9f, eyeSpan = 0, eyeSpanSmiling = 0;
+    for (size_t i = 0; i < smile.size(); ++i) {
+        engine::Vector3 v = mesh.mesh.vertices[i];
+        if (v.y < lowest + 0.05f && std::fabs(v.x) > 0.04f) cornerRise = std::max(cornerRise, smile[i].y);
+        if (v.y > highest - 0.03f) eyeSpan += v.y, eyeSpanSmiling += v.y + smile[i].y;
+    }
+    EXPECT_GT(cornerRise, 0.01f) << "the corners of the mouth go up";
+    EXPECT_LT(eyeSpanSmiling, eyeSpan) << "the tops of the eyes come down";
+
+    EXPECT_EQ(face->GetBlendShapeWeight(GigiBodyBehaviour::FaceSmileIndex), 0);
+    body->Cheer(true);
+    StepSeconds(0.4);
+    EXPECT_EQ(face->GetBlendShapeWeight(GigiBodyBehaviour::FaceSmileIndex), 100);
+    body->Initialize(nullptr);
+    EXPECT_EQ(face->GetBlendShapeWeight(GigiBodyBehaviour::FaceSmileIndex), 0);
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "engine/scene/game_object.h"
 #include "engine/visuals/camera.h"
+#include "engine/visuals/mesh_renderer.h"
 #include "engine/visuals/virtual_camera.h"
+#include "game/flow/shot_clearance.h"
 #include "game/input/camera_target.h"
 #include "support/expect_math.h"
 #include "support/runtime_fixture.h"
@@ -167,6 +169,29 @@ TEST_F(CameraTest, TheCameraTargetClosesTheGapByFortyTimesTheFrameTime) {
         Destroy(source);
         Step(1, 0.0f);
     }
+}
+
+TEST_F(CameraTest, WhatStandsBeforeTheShotsTargetFadesEvenWhenOnlyItsEdgeCovers) {
+    GameObject* girl = GameObject::Create("Girl");
+    girl->transform().SetPosition({0, 0, 10});
+    start->lookAt = &girl->transform();
+    auto* clearance = start->gameObject().AddComponent<Game::Scripts::Behaviours::ShotClearance>();
+    clearance->Awake();
+    // The camera looks from (0, 10, 0) at her chest; a small floret sits just off that line.
+    auto part = [](const char* name, Vector3 at) {
+        auto* r = GameObject::Create(name)->AddComponent<MeshRenderer>();
+        r->transform().SetPosition(at);
+        r->transform().SetLocalScale(Vector3::One() * 0.3f);
+        return r;
+    };
+    MeshRenderer* beside = part("Floret beside the line", {0.55f, 5.5f, 5});
+    MeshRenderer* away = part("Floret away", {2.5f, 5.5f, 5});
+    Step(2);
+    EXPECT_LT(beside->GetColor().a, 1) << "its edge covers her";
+    EXPECT_EQ(away->GetColor().a, 1);
+    beside->transform().SetPosition({3, 5.5f, 5});
+    Step(1);
+    EXPECT_EQ(beside->GetColor().a, 1) << "out of the way, its colour comes back";
 }
 
 }  // namespace

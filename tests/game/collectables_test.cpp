@@ -3,8 +3,11 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/resources/resources.h"
+#include "engine/visuals/mesh_renderer.h"
+#include "game/hud/pooled_looks.h"
 #include "game/level_objects/collectables.h"
 #include "level_objects_fixture.h"
+#include "plugins/pool/object_pool_extensions.h"
 
 using namespace level_objects_testing;
 using Game::Scripts::Behaviours::LevelBehaviour;
@@ -108,6 +111,87 @@ TEST_F(LevelObjectsTest, AStrollThroughTheShippedItemsEatsFoodAndHitsTheWallAtEa
     walkTo(23);
     EXPECT_EQ(character->Level(), 0) << "the wall again, entered anew";
     EXPECT_TRUE(spawner->InteractablesSpawnPoints()[2].HasItem) << "the wall stays";
+}
+
+}  // namespace
+
+namespace {
+
+using Game::Scripts::UI::PooledLooks;
+
+float AlphaOf(GameObject& o) {
+    return o.GetComponentsInChildren<engine::MeshRenderer>(true).front()->GetColor().a;
+}
+
+TEST_F(LevelObjectsTest, AnEatenItemLeavesPlayAtOnceWhileAStandInOfItsLookSwellsAndFades) {
+    auto* burger = Template<HamburgerBehaviour>("Hamburger");
+    const std::pair<engine::PrimitiveType, engine::Color> parts[] = {
+        {engine::PrimitiveType::Cylinder, {0.9f, 0.6f, 0.3f, 1}},
+        {engine::PrimitiveType::Sphere, {1, 0.8f, 0.4f, 1}}};
+    for (auto [shape, colour] : parts) {
+        auto* r = GameObject::Create("Part", &burger->transform())->AddComponent<engine::MeshRenderer>();
+        r->SetPrimitive(shape);
+        r->SetColor(colour);
+        r->transform().SetLocalPosition({0, 0.3f, 0});
+    }
+    GameObject* holder = GameObject::Create("Pops");
+    holder->SetActive(false);
+    PooledLooks pops(*holder);
+    spawner->Begin(MakeLevel({false, false}, {Kind(burger, 2)}));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first pop makes the stand-in" : "the next comes from the pool");
+        auto* item = PlacedAt<BaseCollectableBehaviour>(size_t(round));
+        ASSERT_NE(item, nullptr);
+        engine::Vector3 at = item->transform().Position();
+        GameObject* standIn = pops.Pop(*item);
+        ASSERT_NE(standIn, nullptr);
+        ASSERT_TRUE(item->CollectBy(Character(0, true)->gameObject()));
+        EXPECT_EQ(Placed(), 1 - round) << "the item itself is gone at once";
+
+        EXPECT_TRUE(standIn->ActiveInHierarchy());
+        auto renderers = standIn->GetComponentsInChildren<engine::MeshRenderer>(true);
+        ASSERT_EQ(renderers.size(), 2u) << "the item's look, and nothing of its behaviour";
+        EXPECT_EQ(standIn->GetComponent<HamburgerBehaviour>(), nullptr);
+        EXPECT_EQ(renderers[1]->Primitive(), engine::PrimitiveType::Sphere);
+        EXPECT_NEAR(renderers[1]->transform().Position().y - at.y, 0.3f, 1e-4f);
+        EXPECT_EQ(AlphaOf(*standIn), 1);
+
+        StepSeconds(0.15);
+        EXPECT_GT(standIn->transform().LocalScale().x, 1.2f) << "swelling";
+        EXPECT_GT(standIn->transform().Position().y, at.y);
+        float alpha = AlphaOf(*standIn);
+        EXPECT_GT(alpha, 0);
+        EXPECT_LT(alpha, 1);
+        StepSeconds(0.3);
+        EXPECT_FALSE(standIn->ActiveInHierarchy()) << "back in the pool";
+        EXPECT_EQ(Plugins::OrvObjectPool::ObjectPoolExtensions::CountSpawned(pops.TemplateFor(*burger)), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelObjectsTest, AGroundRingSpreadsFadesAndComesBackFromThePoolAsARing) {
+    GameObject* holder = GameObject::Create("Looks");
+    holder->SetActive(false);
+    Game::Scripts::UI::PooledLooks looks(*holder);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        GameObject* ring = looks.Ring({3, 0, 4}, 2.0f, {1, 1, 1, 0.8f});
+        ASSERT_NE(ring, nullptr);
+        auto* renderer = ring->GetComponent<engine::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->HasCustomMesh()) << "a ring, not the default box";
+        EXPECT_NEAR(renderer->GetColor().a, 0.8f, 1e-4f);
+        float start = ring->transform().LocalScale().x;
+        StepSeconds(0.2);
+        EXPECT_GT(ring->transform().LocalScale().x, start);
+        EXPECT_LT(renderer->GetColor().a, 0.8f);
+        StepSeconds(0.3);
+        EXPECT_FALSE(ring->ActiveInHierarchy());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/screen.h"
 #include "engine/resources/object_file.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/button.h"
@@ -15,6 +16,7 @@
 #include "game/game_components.h"
 #include "game/hud/currency_element.h"
 #include "game/ui/in_game_panel.h"
+#include "game/ui/landscape_layout.h"
 #include "game/ui/moving_coin_animator.h"
 #include "plugins/stats/player_stats.h"
 #include "support/prefs_fixture.h"
@@ -161,7 +163,7 @@ TEST_F(GameOverPanelTest, ALostLevelPaysTooAndASecondOpeningPopsUpAgainWithoutAS
     for (auto& e : panel->ShrinkedElements()) EXPECT_FLOAT_EQ(e->LocalScale().x, 0.0f);
     EXPECT_FLOAT_EQ(panel->TopArea()->AnchoredPosition().y, UI::GameOverPanel::TopAreaRaisedY);
     size_t elements = panel->ShrinkedElements().size();
-    EXPECT_EQ(elements, 5u);
+    EXPECT_EQ(elements, 6u) << "the claim, the reward, the counter, the message, the emoji and its sunburst";
 
     auto params = Open(false, -1);
     EXPECT_EQ(panel->ShrinkedElements().size(), elements) << "set up only once";
@@ -186,6 +188,20 @@ TEST_F(GameOverPanelTest, ALostLevelPaysTooAndASecondOpeningPopsUpAgainWithoutAS
     EXPECT_TRUE(
         log.Contains("[DEBUG] [GameOverPanel] : Panel params required for opening the GameOverPanel."))
         << log.Dump();
+}
+
+TEST_F(GameOverPanelTest, ARewardOfNothingFliesNoCoinsAndStillReports) {
+    Data().SetCurrencyAmount(40);
+    Open(false, 0);
+    StepSeconds(0.6);
+    ASSERT_TRUE(panel->IsClaimable());
+    panel->OnClaimButtonClicked();
+    for (int frame = 0; frame < 120; ++frame) {
+        Step();
+        for (auto& coin : panel->MovingCoin()->Coins()) ASSERT_FALSE(coin->ActiveSelf()) << frame;
+    }
+    EXPECT_EQ(Data().CurrencyAmount(), 40);
+    EXPECT_EQ(completed, 1) << "a second after the claim";
 }
 
 TEST_F(GameOverPanelTest, TheCounterCountsToEveryNewAmountInShortForm) {
@@ -278,6 +294,46 @@ TEST_F(GameUiTest, TheInGamePanelShowsThePlayersLevelAtEachOpening) {
         EXPECT_EQ(panel->LevelText()->GetText(), "LEVEL " + std::to_string(level));
         panel->ClosePanel();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameUiTest, ALandscapeScreenTakesTheLandscapePlacesAndTheirOffsetsAndTurnsBack) {
+    engine::Screen::Set(540, 960, 96);
+    GameObject* root =
+        Build(R"({"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"},
+      {"type": "CanvasScaler", "fields": {"referenceResolution": [1080, 1920], "screenMatchMode": 1}},
+      {"type": "LandscapeLayout", "fields": {"_landscapeReference": [2310, 1300], "_elements": [
+        {"Target": "Card", "Landscape": {"AnchorMin": [0.3, 1], "AnchorMax": [0.3, 1], "Pivot": [0.5, 1],
+         "Position": [0, 225], "Size": [900, 600]}}]}}],
+      "children": [{"name": "Card", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0.5, 1],
+        "anchorMax": [0.5, 1], "pivot": [0.5, 1], "anchoredPosition": [10, 225], "sizeDelta": [940, 800]}}]}]})");
+    ASSERT_NE(root, nullptr);
+    auto* layout = root->GetComponent<UI::LandscapeLayout>();
+    auto* card = root->transform().Find("Card")->GetComponent<engine::RectTransform>();
+    auto* canvas = root->GetComponent<engine::Canvas>();
+    Step();
+    EXPECT_FALSE(layout->IsLandscape());
+    EXPECT_NEAR(canvas->ScaleFactor(), 0.5f, 1e-4f);
+    card->SetAnchoredPosition({10, 0});  // dropped in, as the game-over panel does
+
+    engine::Screen::Set(960, 540, 96);
+    Step();
+    EXPECT_TRUE(layout->IsLandscape());
+    EXPECT_NEAR(canvas->ScaleFactor(), 540.0f / 1300, 1e-4f) << "the landscape reference";
+    EXPECT_EQ(card->AnchorMin(), (engine::Vector2{0.3f, 1}));
+    EXPECT_EQ(card->SizeDelta(), (engine::Vector2{900, 600}));
+    EXPECT_EQ(card->AnchoredPosition(), (engine::Vector2{0, 0})) << "the drop is kept across the turn";
+
+    engine::Screen::Set(540, 960, 96);
+    Step();
+    EXPECT_FALSE(layout->IsLandscape());
+    EXPECT_NEAR(canvas->ScaleFactor(), 0.5f, 1e-4f);
+    EXPECT_EQ(card->AnchorMin(), (engine::Vector2{0.5f, 1}));
+    EXPECT_EQ(card->SizeDelta(), (engine::Vector2{940, 800}));
+    EXPECT_EQ(card->AnchoredPosition(), (engine::Vector2{10, 0}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/ui/kes_world_label.h"
 #include "game/characters/character_controller.h"
 #include "game/hud/floating_text_behaviour.h"
+#include "game/hud/offscreen_arrows.h"
 #include "game/ui/confetti_behaviour.h"
 #include "game/ui/indicator_behaviour.h"
 #include "game/ui/success_words_element.h"
@@ -176,6 +177,38 @@ TEST(TargetIndicator, GreenAndPulsingWhileATargetIsInReach) {
     indicator->Toggle(false);
     EXPECT_FALSE(content->ActiveSelf());
     engine::Log::SetConsoleEnabled(true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OffscreenArrowsTest, AMarkerStandsAtTheEdgeTowardItsEnemy) {
+    const engine::Vector2 screen{540, 960};
+    const engine::Rect bounds{40, 40, 460, 700};  // the top kept for the HUD's pills
+    struct Case {
+        const char* what;
+        engine::Vector3 seen;
+        bool shown;
+        engine::Vector2 at, direction;
+    } cases[] = {
+        {"on screen", {270, 500, 10}, false, {}, {}},
+        {"on the very edge", {540, 960, 10}, false, {}, {}},
+        {"right of the screen", {900, 390, 10}, true, {500, 390}, {1, 0}},
+        {"below it", {270, -300, 10}, true, {270, 40}, {0, -1}},
+        {"above it: under the pills", {270, 2000, 10}, true, {270, 740}, {0, 1}},
+        {"behind the eye, seen right: it is left", {400, 390, -4}, true, {40, 390}, {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Vector2 at, direction;
+        ASSERT_EQ(OffscreenArrows::EdgePoint(c.seen, screen, bounds, at, direction), c.shown);
+        if (!c.shown) continue;
+        EXPECT_NEAR(at.x, c.at.x, 0.5f);
+        EXPECT_NEAR(at.y, c.at.y, 0.5f);
+        EXPECT_NEAR(direction.x, c.direction.x, 1e-3f);
+        EXPECT_NEAR(direction.y, c.direction.y, 1e-3f);
+    }
 }
 
 }  // namespace

@@ -168,6 +168,14 @@ void BodyShapeBuilder::Move(int shape, Range r, Vector3 offset) {
     for (uint32_t i = r.first; i < r.last; ++i) deltas[i] += offset;
 }
 
+void BodyShapeBuilder::Warp(int shape, Range r, const std::function<Vector3(Vector3)>& to) {
+    auto& deltas = out_.blendShapes[shape].deltaVertices;
+    for (uint32_t i = r.first; i < r.last; ++i) {
+        Vector3 v = out_.mesh.vertices[i];
+        deltas[i] += to(v) - v;
+    }
+}
+
 engine::SkinnedMesh BodyShapeBuilder::Finish() {
     out_.weights.resize(out_.mesh.vertices.size());
     out_.mesh.MarkChanged();

@@ -54,6 +54,8 @@ public:
     void ScaleAbout(int shape, Range r, engine::Vector3 anchor, float factor);
     /// At weight 100 the range is moved by `offset`.
     void Move(int shape, Range r, engine::Vector3 offset);
+    /// At weight 100 each vertex of the range is where `to` takes it (given its rest position).
+    void Warp(int shape, Range r, const std::function<engine::Vector3(engine::Vector3)>& to);
 
     /// Every vertex made so far.
     Range All() const { return {0, uint32_t(out_.mesh.vertices.size())}; }

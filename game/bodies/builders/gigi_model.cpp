@@ -104,13 +104,30 @@ SkinnedMesh Top(Skeleton& s) {
 }
 
 // The face is one dark mesh (eyes, mouth); the shine and the blush are their own meshes for their colours.
+// Its one shape is the smile of a win: eyes closed in happy arcs and a wide grin, the corners up.
 SkinnedMesh Face(Skeleton& s) {
     BodyShapeBuilder b(s);
     Vector3 head = HeadCenter(b);
-    for (float x : {-0.115f, 0.115f})
-        b.Ellipsoid(head + Vector3{x, 0.0f, 0.285f}, {0.05f, 0.07f, 0.035f}, 8, 10);
-    b.Ellipsoid(head + Vector3{0, -0.13f, 0.29f}, {0.05f, 0.022f, 0.02f}, 6, 10);
+    std::vector<std::pair<BodyShapeBuilder::Range, Vector3>> eyes;
+    for (float x : {-0.115f, 0.115f}) {
+        Vector3 at = head + Vector3{x, 0.0f, 0.285f};
+        eyes.push_back({b.Ellipsoid(at, {0.05f, 0.07f, 0.035f}, 8, 10), at});
+    }
+    Vector3 mouthAt = head + Vector3{0, -0.13f, 0.29f};
+    BodyShapeBuilder::Range mouth = b.Ellipsoid(mouthAt, {0.05f, 0.022f, 0.02f}, 6, 10);
     b.Bind(b.All(), b.Bone(H::Head));
+    int smile = b.AddShape("Smile");
+    for (auto [eye, at] : eyes)
+        b.Warp(smile, eye, [at](Vector3 v) {
+            Vector3 d = v - at;
+            float across = d.x / 0.05f;
+            return at + Vector3{d.x * 1.1f, d.y * 0.3f + 0.012f - 0.03f * across * across, d.z};
+        });
+    b.Warp(smile, mouth, [mouthAt](Vector3 v) {
+        Vector3 d = v - mouthAt;
+        float across = d.x / 0.05f;
+        return mouthAt + Vector3{d.x * 1.6f, d.y * 1.8f - 0.01f + 0.03f * across * across, d.z};
+    });
     return b.Finish();
 }
 
