@@ -21,10 +21,9 @@ engine::Vector3 Flat(engine::Vector3 v) {
     return {v.x, 0, v.z};
 }
 
-// The platform is a disc centred on the level's origin; its object's scale is its diameter.
-float PlatformRadius(const BumpaLevelBehaviour& level) {
-    engine::Transform* platform = level.transform().Find("Platform");
-    return platform ? 0.5f * platform->LossyScale().x : 0;
+// The platform is a box (long, square or turned); its object's scale is its size on the ground.
+engine::Transform* Platform(const BumpaLevelBehaviour& level) {
+    return level.transform().Find("Platform");
 }
 
 }  // namespace
@@ -64,10 +63,20 @@ FollowShotFraming::Goal FollowShotFraming::Frame(engine::Vector3 player, float a
         float needed = (0.5f * std::sqrt(nearest) + _margin) / narrow;
         goal.distance = std::max(goal.distance, needed / std::max(1.0f, _baseOffset.Magnitude()));
     }
-    if (float radius = PlatformRadius(*level); radius > _edgeInset) {
-        engine::Vector3 at = Flat(player + goal.aim);
-        float reach = radius - _edgeInset;
-        if (at.SqrMagnitude() > reach * reach) goal.aim += at.Normalized() * reach - at;
+    if (engine::Transform* platform = Platform(*level)) {
+        // Aim no nearer the rim than the inset along either side, so the shot shows ground, not sky; the
+        // pull is capped at the inset, so a long or narrow platform never aims the player off the screen.
+        engine::Vector3 size = platform->LossyScale();
+        engine::Vector3 right = Flat(platform->Right()).Normalized();
+        engine::Vector3 forward = Flat(platform->Forward()).Normalized();
+        engine::Vector3 at = Flat(player + goal.aim - platform->Position());
+        float u = engine::Vector3::Dot(at, right), v = engine::Vector3::Dot(at, forward);
+        float reachU = std::max(0.0f, 0.5f * size.x - _edgeInset);
+        float reachV = std::max(0.0f, 0.5f * size.z - _edgeInset);
+        engine::Vector3 pull =
+            right * (std::clamp(u, -reachU, reachU) - u) + forward * (std::clamp(v, -reachV, reachV) - v);
+        if (pull.SqrMagnitude() > _edgeInset * _edgeInset) pull = pull.Normalized() * _edgeInset;
+        goal.aim += pull;
     }
     return goal;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the follow shot readable: it pulls back as the player grows, swings to hold the nearest enemy
 // within reach on screen beside her, and aims inward at the platform's edge so the shot shows ground,
-// not sky. It sits on the follow shot's object and adjusts that shot's offsets before the brain moves.
+// not sky (never by more than that inset, so she stays in view). It sits on the follow shot's object and
+// adjusts that shot's offsets before the brain moves.
 #include "engine/math/vector.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"

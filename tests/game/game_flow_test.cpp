@@ -18,6 +18,7 @@
 #include "framework/gm/kes_gm_controller_base.h"
 #include "framework/gm/kes_gm_player_progress.h"
 #include "framework/navigation/nav.h"
+#include "game/characters/character_controller.h"
 #include "game/characters/match_controller.h"
 #include "game/data/player_data.h"
 #include "game/flow/bumpa_level_behaviour.h"
@@ -242,6 +243,35 @@ TEST_F(GameFlowTest, AWonLevelThrowsConfettiIntoViewFromBothSidesAndALostOneNone
         StepSeconds(0.6);
         panel->OnClaimButtonClicked();
         StepSeconds(5.0);
+    }
+}
+
+// The first level is a long, narrow platform: wherever she stands on it, near an end or a side, the
+// follow shot keeps the girl well inside the screen (aiming inward at the rim must not aim her out).
+TEST_F(GameFlowTest, TheFollowShotKeepsThePlayerInViewAnywhereOnALongPlatform) {
+    Boot();
+    TutorialController::Instance()->StopActiveTutorial();
+    Step();
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+    engine::Transform* platform = level->transform().Find("Platform");
+    ASSERT_NE(platform, nullptr);
+    engine::Vector3 size = platform->LossyScale();
+    ASSERT_GT(size.z, 2 * size.x) << "the first level is a long platform";
+    auto* player = level->MatchController()->Player();
+    ASSERT_NE(player, nullptr);
+    float y = player->transform().Position().y;
+    for (auto [u, v] : {std::pair{0.0f, -0.45f}, {0.4f, 0.0f}, {-0.4f, 0.3f}, {0.0f, 0.45f}}) {
+        SCOPED_TRACE(testing::Message() << "at " << u << ", " << v << " of the platform");
+        engine::Vector3 at =
+            platform->Position() + platform->Right() * (u * size.x) + platform->Forward() * (v * size.z);
+        player->transform().SetPosition({at.x, y, at.z});
+        StepSeconds(1.5);
+        engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(player->transform().Position());
+        EXPECT_GT(screen.z, 0);
+        EXPECT_GT(screen.x, 0.1f * engine::Screen::Width());
+        EXPECT_LT(screen.x, 0.9f * engine::Screen::Width());
+        EXPECT_GT(screen.y, 0.15f * engine::Screen::Height());
+        EXPECT_LT(screen.y, 0.85f * engine::Screen::Height());
     }
 }
 
