@@ -140,6 +140,9 @@ void PhysicsWorld::Build(ColliderBody& b) {
     }
 
     Transform& t = c.transform();
+    b.watch.world = this;
+    b.watch.body = &b;
+    t.Watch(b.watch);
     b.position = t.Position();
     b.rotation = t.Rotation();
     b.scale = t.LossyScale();
@@ -230,6 +233,11 @@ void PhysicsWorld::Build(ColliderBody& b) {
 }
 
 void PhysicsWorld::Unbuild(ColliderBody& b) {
+    if (b.stale) {
+        b.stale = false;
+        std::erase(stale_, &b);
+    }
+    b.watch.StopWatching();
     if (!b.object) return;
     if (b.dynamic)
         if (Rigidbody* rb = b.rigidbody.Get()) {
@@ -283,12 +291,29 @@ bool PhysicsWorld::UpdatePose(ColliderBody& b, bool force) {
     return true;
 }
 
+void ColliderBody::Watch::PoseStale() {
+    world->MarkStale(*body);
+}
+
+void PhysicsWorld::MarkStale(ColliderBody& b) {
+    if (b.stale) return;
+    b.stale = true;
+    stale_.push_back(&b);
+}
+
 void PhysicsWorld::SyncTransforms() {
-    if (syncedPoseVersion_ == Transform::PoseVersion()) return;
+    if (stale_.empty()) return;
     auto list = bodyScratch_.Take();
-    for (auto& [serial, b] : bodies_) list->push_back(b.get());
-    for (ColliderBody* b : *list) UpdatePose(*b, false);
-    syncedPoseVersion_ = Transform::PoseVersion();
+    list->swap(stale_);
+    // Join order: the broad phase sees the bodies move in the order it would if every body were looked at.
+    std::sort(list->begin(), list->end(),
+              [](const ColliderBody* a, const ColliderBody* b) { return a->serial < b->serial; });
+    for (ColliderBody* b : *list) b->stale = false;
+    for (size_t i = 0; i < list->size(); ++i) {
+        ColliderBody* b = (*list)[i];
+        // A body rebuilt or removed by an earlier one's sync is no longer on this list's terms.
+        if (b->object && b->collider) UpdatePose(*b, false);
+    }
 }
 
 // ---- stepping ---------------------------------------------------------------------------------------
@@ -346,11 +371,9 @@ void PhysicsWorld::WriteBackAfterStep() {
 
 void PhysicsWorld::Step(float dt) {
     ApplyRigidbodiesBeforeStep();
-    syncedPoseVersion_ = ~0ull;
     SyncTransforms();
     world_->stepSimulation(dt, 0, dt);
     WriteBackAfterStep();
-    syncedPoseVersion_ = ~0ull;
     SyncTransforms();
     UpdateContacts();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/transform.h"
 
 namespace engine {
 
@@ -33,6 +34,12 @@ void GameObject::RefreshActiveInHierarchy() {
     if (now == activeInHierarchy_) return;  // the subtree below is already right
     activeInHierarchy_ = now;
     for (auto& child : children_) child->RefreshActiveInHierarchy();
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    if (transform_) transform_->TellWatchers();
 }
 
 void GameObject::SetActive(bool active) {
