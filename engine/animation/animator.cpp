@@ -261,8 +261,7 @@ void Animator::Evaluate(float dt) {
         if (fadeElapsed_ >= fadeDuration_) current_ = next_, currentTime_ = nextTime_, next_ = -1;
     }
     if (next_ < 0) TryTransitions();
-    FrameHooks* hooks = FrameHooks::CurrentOrNull();
-    if (!hooks || hooks->drawn) {
+    if (FrameHooks::Drawn()) {
         ApplyPose(animatedBones_, nullptr);
         RunIkPass();
     } else if (Skeleton* skeleton = GetSkeleton()) {

@@ -28,11 +28,43 @@ struct PairFilter final : btOverlapFilterCallback {
 
 PhysicsWorld* g_current = nullptr;
 
+// Whether a component on the objects that hear the side's contacts (see Deliver) has a contact hook,
+// enabled or not, so that one enabled while its pair touches still hears of the pair from its start.
+bool HearsContacts(const ColliderBody& b) {
+    auto hears = [](const GameObject& o) {
+        for (auto& comp : o.Components())
+            if (comp->Hooks() & kHookContacts) return true;
+        return false;
+    };
+    const Collider* c = b.collider;
+    if (!c) return false;
+    if (hears(c->gameObject())) return true;
+    const Rigidbody* rb = b.rigidbody.Get();
+    return rb && &rb->gameObject() != &c->gameObject() && hears(rb->gameObject());
+}
+
+// The narrow phase of one pair, left out when nothing can come of it: neither side is simulated, so the
+// contact pushes nothing, and no component on either side hears of it. A kept contact goes with it.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    ColliderBody* a = BodyOf(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+    ColliderBody* b = BodyOf(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    if (a && b && !a->dynamic && !b->dynamic && !HearsContacts(*a) && !HearsContacts(*b)) {
+        if (pair.m_algorithm) {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_->setNearCallback(&NearCallback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),

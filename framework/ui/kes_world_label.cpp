@@ -56,6 +56,7 @@ int64_t g_laidOutFrame = -1;
 float g_reservedTop = 0;
 
 void OnLateStepped() {
+    if (!engine::FrameHooks::Drawn()) return;  // labels are only ever seen
     int64_t frame = engine::Runtime::Current().clock().FrameCount();
     if (frame == g_laidOutFrame) return;
     g_laidOutFrame = frame;
@@ -133,6 +134,7 @@ void KesWorldLabel::OnEnable() {
     engine::ActiveSet<KesWorldLabel>::Of().Add(*this, _activeSlot);
     if (engine::Runtime::Exists())
         _laidOut = engine::Runtime::Current().LateStepped.Add([] { OnLateStepped(); });
+    if (!engine::FrameHooks::Drawn()) return;  // the elements are made when someone asks for them
     Element();
     Place();
 }
@@ -158,6 +160,7 @@ void KesWorldLabel::OnDestroy() {
 }
 
 void KesWorldLabel::Place() {
+    if (!engine::FrameHooks::Drawn()) return;
     engine::Rect plate;
     float depth = 0;
     Apply(Measure(plate, depth) ? plate : engine::Rect{});
