@@ -360,7 +360,13 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
         }
     }
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* data = ImGui::GetDrawData();
+    // The backend makes one draw call per command (a clip rectangle or a texture starts a new one).
+    drawCalls_ = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+            if (!cmd.UserCallback && cmd.ElemCount > 0) ++drawCalls_;
+    ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 }  // namespace bumpa::window

@@ -31,6 +31,8 @@ public:
     bool Init(const std::string& fontDir, std::string& error);
     /// Draws the canvases into the current framebuffer of `width`×`height` pixels.
     void Render(const engine::Scene& scene, int width, int height, float dt);
+    /// The draw calls of the last Render.
+    int DrawCalls() const { return drawCalls_; }
 
 private:
     struct Texture {
@@ -47,6 +49,7 @@ private:
 
     bool initialized_ = false;
     int height_ = 0;
+    int drawCalls_ = 0;
     std::vector<std::pair<float, ImFont*>> regular_, bold_;
     std::map<std::string, Texture> textures_;
 };
