@@ -270,6 +270,8 @@ void Animator::Evaluate(float dt) {
 }
 
 const std::vector<int>& Animator::CarryingBones(Skeleton& skeleton) {
+    if (hierarchySeen_ == GameObject::HierarchyVersion() && childrenSeen_ >= 0) return carryingBones_;
+    hierarchySeen_ = GameObject::HierarchyVersion();
     int n = skeleton.BoneCount(), children = 0;
     for (int i = 0; i < n; ++i)
         if (Transform* t = skeleton.Bone(i)) children += t->ChildCount();

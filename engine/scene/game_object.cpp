@@ -23,6 +23,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
         raw->parent_ = &parent->gameObject();
         raw->activeInHierarchy_ = raw->parent_->activeInHierarchy_;
         parent->gameObject().children_.push_back(std::move(o));
+        ++hierarchyVersion_;
     } else {
         scene.AddRoot(std::move(o));
     }

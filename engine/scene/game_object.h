@@ -88,6 +88,9 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
     const std::vector<std::unique_ptr<GameObject>>& Children() const { return children_; }
     GameObject* Parent() const { return parent_; }
+    /// Counts every change of any object's list of children in the process (a child made, moved or
+    /// taken away): a cache of who sits under whom compares it to know whether anything changed at all.
+    static uint64_t HierarchyVersion() { return hierarchyVersion_; }
 
 private:
     friend class Scene;
@@ -104,6 +107,7 @@ private:
         for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
 
+    static inline uint64_t hierarchyVersion_ = 0;
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";

@@ -179,6 +179,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& o) {
         if (list[i].get() == &o) {
             std::unique_ptr<GameObject> owned = std::move(list[i]);
             list.erase(list.begin() + static_cast<long>(i));
+            ++GameObject::hierarchyVersion_;
             return owned;
         }
     }

@@ -156,6 +156,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent) {
         me.parent_ = &parent->gameObject();
         parent->gameObject().children_.push_back(std::move(owned));
+        ++GameObject::hierarchyVersion_;
     } else {
         me.parent_ = nullptr;
         scene.AddRoot(std::move(owned));
