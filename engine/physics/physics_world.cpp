@@ -30,7 +30,10 @@ PhysicsWorld* g_current = nullptr;
 
 // Whether a component on the objects that hear the side's contacts (see Deliver) has a contact hook,
 // enabled or not, so that one enabled while its pair touches still hears of the pair from its start.
-bool HearsContacts(const ColliderBody& b) {
+bool HearsContacts(ColliderBody& b) {
+    if (b.hearsVersion == GameObject::ComponentsVersion()) return b.hears;
+    b.hearsVersion = GameObject::ComponentsVersion();
+    b.hears = false;
     auto hears = [](const GameObject& o) {
         for (auto& comp : o.Components())
             if (comp->Hooks() & kHookContacts) return true;
@@ -38,9 +41,10 @@ bool HearsContacts(const ColliderBody& b) {
     };
     const Collider* c = b.collider;
     if (!c) return false;
-    if (hears(c->gameObject())) return true;
     const Rigidbody* rb = b.rigidbody.Get();
-    return rb && &rb->gameObject() != &c->gameObject() && hears(rb->gameObject());
+    b.hears =
+        hears(c->gameObject()) || (rb && &rb->gameObject() != &c->gameObject() && hears(rb->gameObject()));
+    return b.hears;
 }
 
 // The narrow phase of one pair, left out when nothing can come of it: neither side is simulated, so the
@@ -174,6 +178,7 @@ void PhysicsWorld::Build(ColliderBody& b) {
     Transform& t = c.transform();
     b.watch.world = this;
     b.watch.body = &b;
+    b.hearsVersion = ~0ull;  // its body, and so who hears it, may have changed
     t.Watch(b.watch);
     b.position = t.Position();
     b.rotation = t.Rotation();

@@ -57,6 +57,10 @@ struct ColliderBody {
     btRigidBody* rigid = nullptr;  // object, when it is a rigid body
     Watch watch;                   // on the collider's transform while the body is built
     bool stale = false;            // on the world's list of bodies to sync
+    // Whether a component on the objects that hear this body's contacts has a contact hook, as of
+    // GameObject::ComponentsVersion() `hearsVersion`.
+    bool hears = false;
+    uint64_t hearsVersion = ~0ull;
 };
 
 class PhysicsWorld {

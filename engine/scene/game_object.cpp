@@ -68,6 +68,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     if (dynamic_cast<Transform*>(raw) && transform_) {
         Log::Error("An object has exactly one transform; '" + name_ + "' already has one");
         components_.pop_back();

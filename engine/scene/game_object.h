@@ -91,6 +91,8 @@ public:
     /// Counts every change of any object's list of children in the process (a child made, moved or
     /// taken away): a cache of who sits under whom compares it to know whether anything changed at all.
     static uint64_t HierarchyVersion() { return hierarchyVersion_; }
+    /// Counts every component added to or taken from any object in the process.
+    static uint64_t ComponentsVersion() { return componentsVersion_; }
 
 private:
     friend class Scene;
@@ -108,6 +110,7 @@ private:
     }
 
     static inline uint64_t hierarchyVersion_ = 0;
+    static inline uint64_t componentsVersion_ = 0;
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";
