@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace bumpa::window {
 
@@ -14,16 +15,27 @@ double FrameStats::Percentile(std::vector<double> s, double p) {
     return s[i] * 1000.0;
 }
 
+namespace {
+
+// The median and the largest count.
+std::pair<int, int> MedianAndMost(std::vector<int> counts) {
+    if (counts.empty()) return {0, 0};
+    std::sort(counts.begin(), counts.end());
+    return {counts[(counts.size() - 1) / 2], counts.back()};
+}
+
+}  // namespace
+
 std::string FrameStats::Summary() const {
-    std::vector<int> draws = drawCalls_;
-    std::sort(draws.begin(), draws.end());
-    int p50 = draws.empty() ? 0 : draws[(draws.size() - 1) / 2], most = draws.empty() ? 0 : draws.back();
+    std::vector<int> total(sceneDraws_.size());
+    for (size_t i = 0; i < total.size(); ++i) total[i] = sceneDraws_[i] + interfaceDraws_[i];
+    auto [p50, most] = MedianAndMost(total);
     return fmt::format(
         "frames {} | update ms p50 {:.3f} p95 {:.3f} p99 {:.3f} | render ms p50 {:.3f} p95 {:.3f} p99 {:.3f} "
-        "| "
-        "scene draw calls p50 {} max {}",
+        "| draw calls p50 {} max {} (scene p50 {}, interface p50 {})",
         Count(), Percentile(update_, 50), Percentile(update_, 95), Percentile(update_, 99),
-        Percentile(render_, 50), Percentile(render_, 95), Percentile(render_, 99), p50, most);
+        Percentile(render_, 50), Percentile(render_, 95), Percentile(render_, 99), p50, most,
+        MedianAndMost(sceneDraws_).first, MedianAndMost(interfaceDraws_).first);
 }
 
 }  // namespace bumpa::window

@@ -1,5 +1,6 @@
 #pragma once
-// Frame times of a run, split into the engine's update and the drawing, summarised as percentiles.
+// Frame times of a run, split into the engine's update and the drawing, and the draw calls of each frame
+// (the scene's and the interface's), summarised as percentiles.
 #include <string>
 #include <vector>
 
@@ -7,10 +8,11 @@ namespace bumpa::window {
 
 class FrameStats {
 public:
-    void Add(double updateSeconds, double renderSeconds, int drawCalls = 0) {
+    void Add(double updateSeconds, double renderSeconds, int sceneDrawCalls = 0, int interfaceDrawCalls = 0) {
         update_.push_back(updateSeconds);
         render_.push_back(renderSeconds);
-        drawCalls_.push_back(drawCalls);
+        sceneDraws_.push_back(sceneDrawCalls);
+        interfaceDraws_.push_back(interfaceDrawCalls);
     }
     int Count() const { return int(update_.size()); }
     /// Every frame's seconds, oldest first; valid until the next Add.
@@ -18,14 +20,15 @@ public:
     const std::vector<double>& RenderSeconds() const { return render_; }
     /// The p-th percentile (0..100, nearest rank) in milliseconds; 0 without samples.
     static double Percentile(std::vector<double> samples, double p);
-    /// "frames 120 | update ms p50 … p95 … p99 … | render ms p50 … p95 … p99 … | scene draw calls p50 …
-    /// max …"
+    /// "frames 120 | update ms p50 … p95 … p99 … | render ms p50 … p95 … p99 … | draw calls p50 … max …
+    /// (scene p50 …, interface p50 …)"
     std::string Summary() const;
 
 private:
     std::vector<double> update_;
     std::vector<double> render_;
-    std::vector<int> drawCalls_;
+    std::vector<int> sceneDraws_;
+    std::vector<int> interfaceDraws_;
 };
 
 }  // namespace bumpa::window

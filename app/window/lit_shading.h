@@ -1,7 +1,20 @@
 #pragma once
 // The scene's one lit shading, shared by every mesh renderer of the window.
+#include <epoxy/gl.h>
 
 namespace bumpa::window {
+
+class GlProgram;
+struct SceneDrawContext;
+
+/// The lit shading's camera and light uniforms in one program, looked up once after it is built.
+struct LitUniforms {
+    GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, cameraPos = -1;
+
+    static LitUniforms Of(const GlProgram& program);
+    /// Sets the frame's camera and light; `program` of Of must be in use.
+    void Set(const SceneDrawContext& context) const;
+};
 
 // Half-Lambert-softened sun, a sky/ground tinted ambient and a faint rim: the flat, friendly look of a
 // casual phone game, with no texture needed.

@@ -126,11 +126,7 @@ bool SceneRenderer::Init(std::string& error) {
     if (!lit_.Build(kLitVs, kLitFs, error) || !shadow_.Build(kShadowVs, kShadowFs, error) ||
         !particle_.Build(kParticleVs, kParticleFs, error))
         return false;
-    u_.litViewProj = lit_.Uniform("uViewProj");
-    u_.litLightDir = lit_.Uniform("uLightDir");
-    u_.litLightColor = lit_.Uniform("uLightColor");
-    u_.litAmbient = lit_.Uniform("uAmbient");
-    u_.litCameraPos = lit_.Uniform("uCameraPos");
+    u_.lit = LitUniforms::Of(lit_);
     u_.shadowViewProj = shadow_.Uniform("uViewProj");
     u_.particleViewProj = particle_.Uniform("uViewProj");
 
@@ -399,11 +395,7 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
 
     auto useLit = [&] {
         glUseProgram(lit_.Id());
-        SetMat4(u_.litViewProj, ctx.viewProj);
-        glUniform3f(u_.litLightDir, ctx.lightDirection.x, ctx.lightDirection.y, ctx.lightDirection.z);
-        glUniform3f(u_.litLightColor, ctx.lightColor.r, ctx.lightColor.g, ctx.lightColor.b);
-        glUniform3f(u_.litAmbient, ctx.ambient.r, ctx.ambient.g, ctx.ambient.b);
-        glUniform3f(u_.litCameraPos, ctx.cameraPosition.x, ctx.cameraPosition.y, ctx.cameraPosition.z);
+        u_.lit.Set(ctx);
     };
     useLit();
     DrawBatches(0, opaqueBatches_);

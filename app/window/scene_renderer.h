@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/window/gl_program.h"
+#include "app/window/lit_shading.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/visuals/mesh.h"
@@ -92,7 +93,7 @@ private:
         int64_t lastUsed = 0;
     };
     struct Uniforms {
-        GLint litViewProj = -1, litLightDir = -1, litLightColor = -1, litAmbient = -1, litCameraPos = -1;
+        LitUniforms lit;
         GLint shadowViewProj = -1;
         GLint particleViewProj = -1;
     };

@@ -111,11 +111,7 @@ SkinnedRenderer::~SkinnedRenderer() {
 
 bool SkinnedRenderer::Init(std::string& error) {
     if (!program_.Build(kSkinnedVs, kLitFs, error)) return false;
-    u_.viewProj = program_.Uniform("uViewProj");
-    u_.lightDir = program_.Uniform("uLightDir");
-    u_.lightColor = program_.Uniform("uLightColor");
-    u_.ambient = program_.Uniform("uAmbient");
-    u_.cameraPos = program_.Uniform("uCameraPos");
+    u_.lit = LitUniforms::Of(program_);
     u_.palette = program_.Uniform("uPalette");
     glGenBuffers(1, &instanceVbo_);
     glGenBuffers(1, &paletteBuffer_);
@@ -295,11 +291,7 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
 
     glUseProgram(program_.Id());
     glUniform1i(u_.palette, 1);
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, l.viewProj.m.data());
-    glUniform3f(u_.lightDir, l.lightDirection.x, l.lightDirection.y, l.lightDirection.z);
-    glUniform3f(u_.lightColor, l.lightColor.r, l.lightColor.g, l.lightColor.b);
-    glUniform3f(u_.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
-    glUniform3f(u_.cameraPos, l.cameraPosition.x, l.cameraPosition.y, l.cameraPosition.z);
+    u_.lit.Set(l);
     const GLsizei stride = kInstanceFloats * sizeof(float);
     for (const Batch& batch : batches_) {
         glBindVertexArray(batch.vao);

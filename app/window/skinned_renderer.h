@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/window/gl_program.h"
+#include "app/window/lit_shading.h"
 #include "app/window/scene_renderer.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix4x4.h"
@@ -67,7 +68,8 @@ private:
         size_t instances = 0;
     };
     struct Uniforms {
-        GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, cameraPos = -1, palette = -1;
+        LitUniforms lit;
+        GLint palette = -1;
     };
     GpuMesh& Upload(const engine::SkinnedMesh& mesh);
     /// The vertex array of a body whose blend shapes are mixed in on the CPU, refreshed when its weights

@@ -233,6 +233,69 @@ void UiRenderer::DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const
     dl->AddImageQuad(id, toIm(tl), toIm(tr), toIm(br), toIm(bl), uvOf(tl), uvOf(tr), uvOf(br), uvOf(bl), col);
 }
 
+const UiRenderer::TextLayout& UiRenderer::LayOut(engine::Text& text, float scale, float boxW, bool wrap) {
+    TextLayout& l = layouts_[text.InstanceId()];
+    l.lastUsed = frame_;
+    bool bold = text.GetFontStyle() == engine::FontStyle::Bold;
+    // The colours are read when drawing: a fading text keeps its layout.
+    if (l.valid && l.text == text.GetText() && l.fontSize == text.FontSize() && l.scale == scale &&
+        (!wrap || l.boxW == boxW) && l.runs == text.Runs().size() && l.lineSpacing == text.LineSpacing() &&
+        l.bold == bold && l.rich == text.RichText() && l.wrap == wrap)
+        return l;
+    l.valid = true;
+    l.text = text.GetText();
+    l.fontSize = text.FontSize();
+    l.scale = scale;
+    l.boxW = boxW;
+    l.lineSpacing = text.LineSpacing();
+    l.bold = bold;
+    l.rich = text.RichText();
+    l.wrap = wrap;
+    l.runs = text.Runs().size();
+    l.lines.assign(1, {});
+    float basePx = text.FontSize() * scale;
+    const std::vector<engine::TextRun>& runs = text.Runs();
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const engine::TextRun& run = runs[r];
+        float px = (run.size > 0 ? run.size : text.FontSize()) * scale;
+        ImFont* font = FontFor(run.bold, px);
+        std::string_view s = run.text;
+        size_t i = 0;
+        while (i < s.size()) {
+            if (s[i] == '\n') {
+                l.lines.emplace_back();
+                ++i;
+                continue;
+            }
+            bool space = s[i] == ' ';
+            size_t j = i;
+            while (j < s.size() && s[j] != '\n' && (s[j] == ' ') == space) ++j;
+            std::string_view piece = s.substr(i, j - i);
+            float w = font->CalcTextSizeA(px, FLT_MAX, 0, piece.data(), piece.data() + piece.size()).x;
+            TextLayout::Line* line = &l.lines.back();
+            if (!space && wrap && !line->items.empty() && line->width + w > boxW + 0.5f) {
+                l.lines.emplace_back();
+                line = &l.lines.back();
+            }
+            if (!(space && wrap && line->items.empty() && l.lines.size() > 1)) {
+                line->items.push_back({font, px, uint32_t(r), uint32_t(i), uint32_t(j - i), w, space});
+                line->width += w;
+            }
+            i = j;
+        }
+    }
+    l.total = 0, l.widest = 0;
+    for (auto& line : l.lines) {
+        float h = 0;
+        for (auto& it : line.items) h = std::max(h, it.px);
+        line.height = (h > 0 ? h : basePx) * text.LineSpacing();
+        for (size_t k = line.items.size(); k-- > 0 && line.items[k].space;) line.width -= line.items[k].width;
+        l.total += line.height;
+        l.widest = std::max(l.widest, line.width);
+    }
+    return l;
+}
+
 void UiRenderer::DrawText(ImDrawList* dl, const engine::CanvasElement& e, engine::Text& text, float alpha,
                           const float tint[4]) {
     const engine::Affine2D& m = e.layout.toScreen;
@@ -249,80 +312,34 @@ void UiRenderer::DrawText(ImDrawList* dl, const engine::CanvasElement& e, engine
     float left = center.x - boxW * 0.5f, top = float(height_) - center.y - boxH * 0.5f;
     bool wrap = text.HorizontalOverflow() == engine::HorizontalWrapMode::Wrap;
 
-    struct Item {
-        ImFont* font;
-        float px;
-        ImU32 col;
-        std::string_view str;
-        float width;
-        const std::string* link;
-        bool space;
-    };
-    struct Line {
-        std::vector<Item> items;
-        float width = 0, height = 0;
-    };
-    std::vector<Line> lines(1);
+    const TextLayout& layout = LayOut(text, scale, boxW, wrap);
+    const std::vector<engine::TextRun>& runs = text.Runs();
     float basePx = text.FontSize() * scale;
-    auto newLine = [&] { lines.emplace_back(); };
-    for (const engine::TextRun& run : text.Runs()) {
-        float px = (run.size > 0 ? run.size : text.FontSize()) * scale;
-        ImFont* font = FontFor(run.bold, px);
-        engine::Color c = run.color;
-        ImU32 col = ToImColor({c.r * tint[0], c.g * tint[1], c.b * tint[2], c.a * tint[3] * alpha});
-        std::string_view s = run.text;
-        size_t i = 0;
-        while (i < s.size()) {
-            if (s[i] == '\n') {
-                newLine();
-                ++i;
-                continue;
-            }
-            bool space = s[i] == ' ';
-            size_t j = i;
-            while (j < s.size() && s[j] != '\n' && (s[j] == ' ') == space) ++j;
-            std::string_view piece = s.substr(i, j - i);
-            float w = font->CalcTextSizeA(px, FLT_MAX, 0, piece.data(), piece.data() + piece.size()).x;
-            Line* line = &lines.back();
-            if (!space && wrap && !line->items.empty() && line->width + w > boxW + 0.5f) {
-                newLine();
-                line = &lines.back();
-            }
-            if (!(space && wrap && line->items.empty() && lines.size() > 1)) {
-                line->items.push_back(
-                    {font, px, col, piece, w, run.link.empty() ? nullptr : &run.link, space});
-                line->width += w;
-            }
-            i = j;
-        }
-    }
-    float total = 0, widest = 0;
-    for (auto& line : lines) {
-        float h = 0;
-        for (auto& it : line.items) h = std::max(h, it.px);
-        line.height = (h > 0 ? h : basePx) * text.LineSpacing();
-        for (size_t k = line.items.size(); k-- > 0 && line.items[k].space;) line.width -= line.items[k].width;
-        total += line.height;
-        widest = std::max(widest, line.width);
-    }
+    float total = layout.total, widest = layout.widest;
     if (basePx > 0) text.SetRenderedWidth(widest / basePx);
     int align = int(text.Alignment());
     int col3 = align % 3, row3 = align / 3;
     float y = top + (row3 == 0 ? 0 : row3 == 1 ? (boxH - total) * 0.5f : boxH - total);
-    for (auto& line : lines) {
+    for (auto& line : layout.lines) {
         float x = left + (col3 == 0 ? 0 : col3 == 1 ? (boxW - line.width) * 0.5f : boxW - line.width);
         for (auto& it : line.items) {
+            const engine::TextRun& run = runs[it.run];
             float baseline = y + (line.height - it.px * text.LineSpacing()) * 0.5f;
-            if (!it.space)
-                dl->AddText(it.font, it.px, ImVec2(std::round(x), std::round(baseline)), it.col,
-                            it.str.data(), it.str.data() + it.str.size());
-            if (it.link) {
+            if (!it.space) {
+                engine::Color c = run.color;
+                ImU32 col = ToImColor({c.r * tint[0], c.g * tint[1], c.b * tint[2], c.a * tint[3] * alpha});
+                const char* str = run.text.data() + it.begin;
+                dl->AddText(it.font, it.px, ImVec2(std::round(x), std::round(baseline)), col, str,
+                            str + it.length);
+            }
+            if (!run.link.empty()) {
+                const std::string* link = &run.link;
                 engine::Rect box{x, float(height_) - (y + line.height), it.width, line.height};
-                if (!links.empty() && links.back().id == *it.link &&
+                if (!links.empty() && links.back().id == *link &&
                     std::fabs(links.back().screenRect.y - box.y) < 0.5f) {
                     links.back().screenRect.width = box.x + box.width - links.back().screenRect.x;
                 } else {
-                    links.push_back({*it.link, box});
+                    links.push_back({*link, box});
                 }
             }
             x += it.width;
@@ -359,8 +376,17 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
             DrawText(dl, e, *text, e.groupAlpha, t);
         }
     }
+    // Layouts of texts not drawn for a while belong to texts gone or hidden.
+    if (++frame_ % 120 == 0)
+        std::erase_if(layouts_, [&](const auto& e) { return e.second.lastUsed < frame_ - 120; });
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* data = ImGui::GetDrawData();
+    // The backend makes one draw call per command (a clip rectangle or a texture starts a new one).
+    drawCalls_ = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+            if (!cmd.UserCallback && cmd.ElemCount > 0) ++drawCalls_;
+    ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 }  // namespace bumpa::window

@@ -4,8 +4,10 @@
 // the same element list the event system raycasts, so what is on top is what takes the pointer.
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ImFont;
@@ -31,6 +33,8 @@ public:
     bool Init(const std::string& fontDir, std::string& error);
     /// Draws the canvases into the current framebuffer of `width`×`height` pixels.
     void Render(const engine::Scene& scene, int width, int height, float dt);
+    /// The draw calls of the last Render.
+    int DrawCalls() const { return drawCalls_; }
 
 private:
     struct Texture {
@@ -39,7 +43,29 @@ private:
         uint64_t version = 0;
         bool missing = false;
     };
+    // A text's lines as laid out for one string, size and box: kept while none of them changes.
+    struct TextLayout {
+        struct Item {
+            ImFont* font;
+            float px;
+            uint32_t run, begin, length;  // the piece of the run's text
+            float width;
+            bool space;
+        };
+        struct Line {
+            std::vector<Item> items;
+            float width = 0, height = 0;
+        };
+        std::string text;
+        float fontSize = 0, scale = 0, boxW = 0, lineSpacing = 0;
+        bool bold = false, rich = false, wrap = false, valid = false;
+        size_t runs = 0;
+        std::vector<Line> lines;
+        float total = 0, widest = 0;
+        int64_t lastUsed = 0;
+    };
     const Texture* SpriteTexture(const std::string& name);
+    const TextLayout& LayOut(engine::Text& text, float scale, float boxW, bool wrap);
     ImFont* FontFor(bool bold, float pixelSize) const;
     void DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const engine::Image& img, unsigned tint);
     void DrawText(ImDrawList* dl, const engine::CanvasElement& e, engine::Text& text, float tintAlpha,
@@ -47,8 +73,11 @@ private:
 
     bool initialized_ = false;
     int height_ = 0;
+    int drawCalls_ = 0;
     std::vector<std::pair<float, ImFont*>> regular_, bold_;
     std::map<std::string, Texture> textures_;
+    std::unordered_map<uint64_t, TextLayout> layouts_;  // by the text's instance id
+    int64_t frame_ = 0;
 };
 
 }  // namespace bumpa::window

@@ -287,7 +287,8 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     }
     SDL_GL_SwapWindow(window_);
     auto t2 = Clock::now();
-    stats_.Add(Seconds(t1 - t0), Seconds(t2 - t1), scene_->LastFrame().drawCalls + skinned_->DrawCalls());
+    stats_.Add(Seconds(t1 - t0), Seconds(t2 - t1), scene_->LastFrame().drawCalls + skinned_->DrawCalls(),
+               ui_->DrawCalls());
     return !runtime_->QuitRequested();
 }
 

@@ -261,8 +261,7 @@ void Animator::Evaluate(float dt) {
         if (fadeElapsed_ >= fadeDuration_) current_ = next_, currentTime_ = nextTime_, next_ = -1;
     }
     if (next_ < 0) TryTransitions();
-    FrameHooks* hooks = FrameHooks::CurrentOrNull();
-    if (!hooks || hooks->drawn) {
+    if (FrameHooks::Drawn()) {
         ApplyPose(animatedBones_, nullptr);
         RunIkPass();
     } else if (Skeleton* skeleton = GetSkeleton()) {
@@ -271,6 +270,8 @@ void Animator::Evaluate(float dt) {
 }
 
 const std::vector<int>& Animator::CarryingBones(Skeleton& skeleton) {
+    if (hierarchySeen_ == GameObject::HierarchyVersion() && childrenSeen_ >= 0) return carryingBones_;
+    hierarchySeen_ = GameObject::HierarchyVersion();
     int n = skeleton.BoneCount(), children = 0;
     for (int i = 0; i < n; ++i)
         if (Transform* t = skeleton.Bone(i)) children += t->ChildCount();

@@ -151,6 +151,7 @@ private:
     std::vector<int> carryingBones_;
     std::vector<char> carrying_;  // per bone
     int childrenSeen_ = -1;
+    uint64_t hierarchySeen_ = ~0ull;  // GameObject::HierarchyVersion when the bones were last counted
     std::vector<Vector3> posA_, posB_;
     std::vector<Quaternion> rotA_, rotB_;
     std::array<Goal, 4> goals_{};

@@ -17,6 +17,10 @@ FrameHooks* FrameHooks::CurrentOrNull() {
     return gCurrent;
 }
 
+bool FrameHooks::Drawn() {
+    return !gCurrent || gCurrent->drawn;
+}
+
 void FrameHooks::SetCurrent(FrameHooks* hooks) {
     gCurrent = hooks;
 }

@@ -12,6 +12,8 @@ public:
     static FrameHooks& Current();
     static FrameHooks* CurrentOrNull();
     static void SetCurrent(FrameHooks* hooks);
+    /// Whether the running frames are drawn (true when no frame driver runs: nothing says otherwise).
+    static bool Drawn();
 
     /// Per-frame services hook in here, in subscription order.
     Event<> FrameBegan;

@@ -28,11 +28,47 @@ struct PairFilter final : btOverlapFilterCallback {
 
 PhysicsWorld* g_current = nullptr;
 
+// Whether a component on the objects that hear the side's contacts (see Deliver) has a contact hook,
+// enabled or not, so that one enabled while its pair touches still hears of the pair from its start.
+bool HearsContacts(ColliderBody& b) {
+    if (b.hearsVersion == GameObject::ComponentsVersion()) return b.hears;
+    b.hearsVersion = GameObject::ComponentsVersion();
+    b.hears = false;
+    auto hears = [](const GameObject& o) {
+        for (auto& comp : o.Components())
+            if (comp->Hooks() & kHookContacts) return true;
+        return false;
+    };
+    const Collider* c = b.collider;
+    if (!c) return false;
+    const Rigidbody* rb = b.rigidbody.Get();
+    b.hears =
+        hears(c->gameObject()) || (rb && &rb->gameObject() != &c->gameObject() && hears(rb->gameObject()));
+    return b.hears;
+}
+
+// The narrow phase of one pair, left out when nothing can come of it: neither side is simulated, so the
+// contact pushes nothing, and no component on either side hears of it. A kept contact goes with it.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    ColliderBody* a = BodyOf(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+    ColliderBody* b = BodyOf(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    if (a && b && !a->dynamic && !b->dynamic && !HearsContacts(*a) && !HearsContacts(*b)) {
+        if (pair.m_algorithm) {
+            pair.m_algorithm->~btCollisionAlgorithm();
+            dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+            pair.m_algorithm = nullptr;
+        }
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_->setNearCallback(&NearCallback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -140,6 +176,10 @@ void PhysicsWorld::Build(ColliderBody& b) {
     }
 
     Transform& t = c.transform();
+    b.watch.world = this;
+    b.watch.body = &b;
+    b.hearsVersion = ~0ull;  // its body, and so who hears it, may have changed
+    t.Watch(b.watch);
     b.position = t.Position();
     b.rotation = t.Rotation();
     b.scale = t.LossyScale();
@@ -230,6 +270,11 @@ void PhysicsWorld::Build(ColliderBody& b) {
 }
 
 void PhysicsWorld::Unbuild(ColliderBody& b) {
+    if (b.stale) {
+        b.stale = false;
+        std::erase(stale_, &b);
+    }
+    b.watch.StopWatching();
     if (!b.object) return;
     if (b.dynamic)
         if (Rigidbody* rb = b.rigidbody.Get()) {
@@ -283,12 +328,29 @@ bool PhysicsWorld::UpdatePose(ColliderBody& b, bool force) {
     return true;
 }
 
+void ColliderBody::Watch::PoseStale() {
+    world->MarkStale(*body);
+}
+
+void PhysicsWorld::MarkStale(ColliderBody& b) {
+    if (b.stale) return;
+    b.stale = true;
+    stale_.push_back(&b);
+}
+
 void PhysicsWorld::SyncTransforms() {
-    if (syncedPoseVersion_ == Transform::PoseVersion()) return;
+    if (stale_.empty()) return;
     auto list = bodyScratch_.Take();
-    for (auto& [serial, b] : bodies_) list->push_back(b.get());
-    for (ColliderBody* b : *list) UpdatePose(*b, false);
-    syncedPoseVersion_ = Transform::PoseVersion();
+    list->swap(stale_);
+    // Join order: the broad phase sees the bodies move in the order it would if every body were looked at.
+    std::sort(list->begin(), list->end(),
+              [](const ColliderBody* a, const ColliderBody* b) { return a->serial < b->serial; });
+    for (ColliderBody* b : *list) b->stale = false;
+    for (size_t i = 0; i < list->size(); ++i) {
+        ColliderBody* b = (*list)[i];
+        // A body rebuilt or removed by an earlier one's sync is no longer on this list's terms.
+        if (b->object && b->collider) UpdatePose(*b, false);
+    }
 }
 
 // ---- stepping ---------------------------------------------------------------------------------------
@@ -346,11 +408,9 @@ void PhysicsWorld::WriteBackAfterStep() {
 
 void PhysicsWorld::Step(float dt) {
     ApplyRigidbodiesBeforeStep();
-    syncedPoseVersion_ = ~0ull;
     SyncTransforms();
     world_->stepSimulation(dt, 0, dt);
     WriteBackAfterStep();
-    syncedPoseVersion_ = ~0ull;
     SyncTransforms();
     UpdateContacts();
 }

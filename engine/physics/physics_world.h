@@ -13,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/world_shape.h"
+#include "engine/scene/transform.h"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -28,9 +29,17 @@ class btTriangleMesh;
 namespace engine {
 
 class Collider;
+class PhysicsWorld;
 class Rigidbody;
 
 struct ColliderBody {
+    // Puts the body on its world's list to sync when its transform moves.
+    struct Watch final : Transform::PoseWatch {
+        PhysicsWorld* world = nullptr;
+        ColliderBody* body = nullptr;
+        void PoseStale() override;
+    };
+
     Collider* collider = nullptr;
     Ref<Collider> colliderRef;
     Ref<Rigidbody> rigidbody;  // attached body, if any
@@ -46,6 +55,12 @@ struct ColliderBody {
     std::unique_ptr<btTriangleMesh> btMesh;
     std::unique_ptr<btCollisionObject> object;
     btRigidBody* rigid = nullptr;  // object, when it is a rigid body
+    Watch watch;                   // on the collider's transform while the body is built
+    bool stale = false;            // on the world's list of bodies to sync
+    // Whether a component on the objects that hear this body's contacts has a contact hook, as of
+    // GameObject::ComponentsVersion() `hearsVersion`.
+    bool hears = false;
+    uint64_t hearsVersion = ~0ull;
 };
 
 class PhysicsWorld {
@@ -69,7 +84,8 @@ public:
 
     /// One simulation step of `dt` seconds, with contact delivery.
     void Step(float dt);
-    /// Syncs moved transforms into the world; cheap when nothing moved since the last sync.
+    /// Syncs the bodies whose transforms moved since their last sync into the world (in join order);
+    /// nothing to do when none did.
     void SyncTransforms();
 
     struct QueryFilter {
@@ -95,6 +111,7 @@ public:
     void SetShuttingDown() { shuttingDown_ = true; }
 
 private:
+    friend struct ColliderBody::Watch;
     struct PairState {
         ColliderBody* a;
         ColliderBody* b;
@@ -104,6 +121,7 @@ private:
     using PairKey = std::pair<uint64_t, uint64_t>;
 
     void Build(ColliderBody& body);
+    void MarkStale(ColliderBody& body);
     void Unbuild(ColliderBody& body);
     bool UpdatePose(ColliderBody& body, bool force);
     void ApplyRigidbodiesBeforeStep();
@@ -123,12 +141,12 @@ private:
     std::vector<Ref<Rigidbody>> rigidbodies_;
     FlatMap<PairKey, PairState> pairs_;
     // Working lists of the step and the queries, kept so that play allocates nothing for them.
+    std::vector<ColliderBody*> stale_;  // bodies whose transforms moved since they were synced
     ScratchList<ColliderBody*> bodyScratch_;
     ScratchList<PairKey> touchingScratch_, endedScratch_, beganScratch_;
     ScratchList<Ref<Component>> receiverScratch_;
     ScratchList<PairState> endedPairScratch_;
     uint64_t nextSerial_ = 1;
-    uint64_t syncedPoseVersion_ = ~0ull;
     Vector3 gravity_;
     bool shuttingDown_ = false;
 };

@@ -31,6 +31,7 @@ enum ComponentHook : uint16_t {
     kHookFixedUpdate = 1 << 1,
     kHookUpdate = 1 << 2,
     kHookLateUpdate = 1 << 3,
+    kHookContacts = 1 << 4,  // any of the trigger and collision hooks
     kHookAll = 0xffff,
 };
 template <class T>
@@ -126,6 +127,11 @@ constexpr uint16_t ComponentHooksOf() {
         hooks |= kHookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= kHookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)> ||
+                  !std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(Collision&)> ||
+                  !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(Collision&)>)
+        hooks |= kHookContacts;
     return hooks;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/transform.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
         raw->parent_ = &parent->gameObject();
         raw->activeInHierarchy_ = raw->parent_->activeInHierarchy_;
         parent->gameObject().children_.push_back(std::move(o));
+        ++hierarchyVersion_;
     } else {
         scene.AddRoot(std::move(o));
     }
@@ -33,6 +35,12 @@ void GameObject::RefreshActiveInHierarchy() {
     if (now == activeInHierarchy_) return;  // the subtree below is already right
     activeInHierarchy_ = now;
     for (auto& child : children_) child->RefreshActiveInHierarchy();
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    if (transform_) transform_->TellWatchers();
 }
 
 void GameObject::SetActive(bool active) {
@@ -60,6 +68,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     if (dynamic_cast<Transform*>(raw) && transform_) {
         Log::Error("An object has exactly one transform; '" + name_ + "' already has one");
         components_.pop_back();

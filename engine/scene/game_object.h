@@ -22,7 +22,8 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     int Layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    /// A new layer is news to whatever copied the object's pose with it (Transform::PoseWatch).
+    void SetLayer(int layer);
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
 
@@ -87,6 +88,11 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
     const std::vector<std::unique_ptr<GameObject>>& Children() const { return children_; }
     GameObject* Parent() const { return parent_; }
+    /// Counts every change of any object's list of children in the process (a child made, moved or
+    /// taken away): a cache of who sits under whom compares it to know whether anything changed at all.
+    static uint64_t HierarchyVersion() { return hierarchyVersion_; }
+    /// Counts every component added to or taken from any object in the process.
+    static uint64_t ComponentsVersion() { return componentsVersion_; }
 
 private:
     friend class Scene;
@@ -103,6 +109,8 @@ private:
         for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
 
+    static inline uint64_t hierarchyVersion_ = 0;
+    static inline uint64_t componentsVersion_ = 0;
     Scene* scene_;
     std::string name_;
     std::string tag_ = "Untagged";

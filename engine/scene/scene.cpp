@@ -179,6 +179,7 @@ std::unique_ptr<GameObject> Scene::Detach(GameObject& o) {
         if (list[i].get() == &o) {
             std::unique_ptr<GameObject> owned = std::move(list[i]);
             list.erase(list.begin() + static_cast<long>(i));
+            ++GameObject::hierarchyVersion_;
             return owned;
         }
     }
@@ -228,6 +229,7 @@ void Scene::DestroyComponentNow(Component& c) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == &c) {
             list.erase(list.begin() + static_cast<long>(i));
+            ++GameObject::componentsVersion_;
             break;
         }
 }

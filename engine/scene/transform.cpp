@@ -1,6 +1,7 @@
 #include "engine/scene/transform.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
@@ -17,7 +18,43 @@ void Transform::Changed() {
     ++poseVersion_;
     if (worldStale_) return;
     worldStale_ = true;
+    TellWatchers();
     for (auto& child : gameObject().children_) child->transform().Changed();
+}
+
+Transform::~Transform() {
+    while (watches_) Unwatch(*watches_);
+}
+
+void Transform::Watch(PoseWatch& w) {
+    assert(!w.watched_ && "a pose watch watches one transform at a time");
+    w.watched_ = this;
+    w.next_ = watches_;
+    watches_ = &w;
+}
+
+void Transform::PoseWatch::StopWatching() {
+    if (watched_) watched_->Unwatch(*this);
+}
+
+void Transform::Unwatch(PoseWatch& w) {
+    if (w.watched_ != this) return;
+    for (PoseWatch** at = &watches_; *at; at = &(*at)->next_)
+        if (*at == &w) {
+            *at = w.next_;
+            break;
+        }
+    w.next_ = nullptr;
+    w.watched_ = nullptr;
+}
+
+void Transform::TellWatchers() {
+    // A watcher may unlink itself while it is told.
+    for (PoseWatch* w = watches_; w;) {
+        PoseWatch* next = w->next_;
+        w->PoseStale();
+        w = next;
+    }
 }
 
 void Transform::Recompute() const {
@@ -119,6 +156,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent) {
         me.parent_ = &parent->gameObject();
         parent->gameObject().children_.push_back(std::move(owned));
+        ++GameObject::hierarchyVersion_;
     } else {
         me.parent_ = nullptr;
         scene.AddRoot(std::move(owned));

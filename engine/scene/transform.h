@@ -71,9 +71,37 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     Transform* Root();
 
-    /// Counts every change of any transform's pose or parent in the process; a cache of world poses
-    /// (the physics world's) compares it to know whether anything moved at all.
+    /// Counts every change of any transform's pose or parent in the process.
     static uint64_t PoseVersion() { return poseVersion_; }
+
+    /// Something that keeps a copy of a transform's world pose (a physics body) and wants to hear when
+    /// that copy may be out of date. It is told once, at the change that makes the pose stale after it
+    /// was last read (this transform's own change or an ancestor's, a new parent): a watcher that reads
+    /// the pose whenever it is told hears of every later change.
+    class PoseWatch {
+    public:
+        virtual void PoseStale() = 0;
+        /// Unlinks from the watched transform, if any.
+        void StopWatching();
+
+    protected:
+        PoseWatch() = default;
+        // Copies start unlinked: a link belongs to one watcher and one transform.
+        PoseWatch(const PoseWatch&) {}
+        PoseWatch& operator=(const PoseWatch&) { return *this; }
+        ~PoseWatch() { StopWatching(); }
+
+    private:
+        friend class Transform;
+        PoseWatch* next_ = nullptr;
+        Transform* watched_ = nullptr;
+    };
+    /// Links `w` to this transform until it stops watching or the transform goes; `w` must not be
+    /// watching another transform.
+    void Watch(PoseWatch& w);
+    /// Tells the watchers that what they copied may have changed without a pose change (the layer).
+    void TellWatchers();
+    ~Transform() override;
 
 private:
     friend class GameObject;
@@ -89,10 +117,12 @@ private:
         return world_;
     }
     void Recompute() const;
+    void Unwatch(PoseWatch& w);
     /// Marks this transform and its subtree stale; a stale transform's subtree is stale already.
     void Changed();
 
     static inline uint64_t poseVersion_ = 0;
+    PoseWatch* watches_ = nullptr;
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();

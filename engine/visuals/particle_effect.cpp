@@ -4,6 +4,7 @@
 
 #include "engine/core/active_set.h"
 #include "engine/core/clock.h"
+#include "engine/core/frame_hooks.h"
 #include "engine/core/process_state.h"
 #include "engine/math/mathf.h"
 #include "engine/scene/game_object.h"
@@ -53,6 +54,7 @@ void ParticleEffect::Stop() {
 }
 
 void ParticleEffect::Emit(int count) {
+    if (!FrameHooks::Drawn()) return;  // particles are only ever seen; the effect still plays its time
     std::uniform_real_distribution<float> unit(0, 1);
     Vector3 origin = transform().Position();
     Quaternion rot = transform().Rotation();

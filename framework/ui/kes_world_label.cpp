@@ -57,6 +57,7 @@ float g_reservedTop = 0;
 bool g_allHidden = false;
 
 void OnLateStepped() {
+    if (!engine::FrameHooks::Drawn()) return;  // labels are only ever seen
     int64_t frame = engine::Runtime::Current().clock().FrameCount();
     if (frame == g_laidOutFrame) return;
     g_laidOutFrame = frame;
@@ -143,6 +144,7 @@ void KesWorldLabel::OnEnable() {
     engine::ActiveSet<KesWorldLabel>::Of().Add(*this, _activeSlot);
     if (engine::Runtime::Exists())
         _laidOut = engine::Runtime::Current().LateStepped.Add([] { OnLateStepped(); });
+    if (!engine::FrameHooks::Drawn()) return;  // the elements are made when someone asks for them
     Element();
     Place();
 }
@@ -168,6 +170,7 @@ void KesWorldLabel::OnDestroy() {
 }
 
 void KesWorldLabel::Place() {
+    if (!engine::FrameHooks::Drawn()) return;
     engine::Rect plate;
     float depth = 0;
     Apply(Measure(plate, depth) ? plate : engine::Rect{});

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/frame_hooks.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
 #include "game/characters/character_controller.h"
@@ -29,6 +30,7 @@ CharacterController* SizeBadge::Player() {
 }
 
 void SizeBadge::LateUpdate() {
+    if (!engine::FrameHooks::Drawn()) return;  // what it changes is only seen
     KestroUI::KesWorldLabel* label = _label.Get();
     CharacterController* owner = _owner.Get();
     if (!label || !owner) return;

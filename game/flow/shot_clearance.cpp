@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_hooks.h"
 #include "engine/scene/game_object.h"
 #include "engine/visuals/camera.h"
 
@@ -24,6 +25,7 @@ void ShotClearance::Awake() {
 }
 
 void ShotClearance::LateUpdate() {
+    if (!engine::FrameHooks::Drawn()) return;  // what it changes is only seen
     engine::VirtualCamera* shot = _shot.Get();
     engine::Transform* target = shot ? shot->lookAt.Get() : nullptr;
     engine::Camera* camera = engine::Camera::main();

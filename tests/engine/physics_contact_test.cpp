@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +96,26 @@ TEST_F(PhysicsContactTest, StaticCollidersAndIgnoredLayerPairsNeverTouch) {
     FixedStep();
     EXPECT_EQ(g_log, (std::vector<std::string>{"d1 hit d2", "d2 hit d1"}))
         << "a layer change is seen at once";
+}
+
+TEST_F(PhysicsContactTest, AContactHeardOnlyOnTheBodysObjectIsStillFound) {
+    // The capsule sits on a child; only the body's object listens, and the wall listens to nothing.
+    GameObject* girl = GameObject::Create("girl");
+    girl->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    girl->AddComponent<ContactLog>();
+    GameObject* feet = GameObject::Create("feet", &girl->transform());
+    feet->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+    GameObject* wall = GameObject::Create("wall");
+    wall->transform().SetPosition({0, 0, 5});
+    wall->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    GameObject* deaf = GameObject::Create("deaf");
+    deaf->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+    deaf->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    FixedStep();
+    girl->transform().SetPosition({0, 0, 4.5f});
+    deaf->transform().SetPosition({0.2f, 0, 4.5f});
+    FixedStep();
+    EXPECT_THAT(g_log, testing::UnorderedElementsAre("girl hit wall", "girl hit deaf"));
 }
 
 TEST_F(PhysicsContactTest, DestroyingOrDeactivatingInsideACallbackEndsTheOverlapSafely) {

@@ -153,6 +153,40 @@ TEST_F(PhysicsQueryTest, QueriesSeeTransformsMovedSinceTheLastStep) {
     EXPECT_NEAR(hit.distance, 16, 1e-4f);
 }
 
+TEST_F(PhysicsQueryTest, QueriesSeeMovesUpTheChainAndLayerChangesWithoutAMove) {
+    GameObject* root = GameObject::Create("root");
+    GameObject* mid = GameObject::Create("mid", &root->transform());
+    Collider* box = MakeShape(Shape::Box);
+    box->transform().SetParent(&mid->transform());
+    Collider* other = MakeShape(Shape::Sphere, {0, 0, 40});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4, 1e-4f);
+
+    // Two moves before the next query, the box's pose read in between: the second move counts too.
+    root->transform().SetPosition({0, 0, 3});
+    EXPECT_NEAR(box->transform().Position().z, 8, 1e-4f);
+    mid->transform().SetLocalPosition({0, 0, 7});
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 14, 1e-4f);
+
+    // Moved under another parent that stands elsewhere, keeping its local pose.
+    GameObject* away = GameObject::Create("away");
+    away->transform().SetPosition({0, 0, 20});
+    box->transform().SetParent(&away->transform(), false);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 24, 1e-4f);
+
+    box->gameObject().SetLayer(LayerMask::NameToLayer("Barrier"));
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, LayerMask::GetMask("Default")));
+    EXPECT_EQ(hit.collider(), other) << "the new layer is seen without a move";
+    box->SetEnabled(false);
+    box->SetEnabled(true);
+    box->gameObject().SetLayer(LayerMask::NameToLayer("Default"));
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, LayerMask::GetMask("Default")));
+    EXPECT_EQ(hit.collider(), box) << "a collider that left and joined again is watched again";
+}
+
 TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
     Collider* a = MakeShape(Shape::Box, {0, 0, 0});
     Collider* b = MakeShape(Shape::Sphere, {2.4f, 0, 0});
