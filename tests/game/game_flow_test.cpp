@@ -91,6 +91,15 @@ protected:
     UI::GameOverPanel* GameOver() const {
         return dynamic_cast<UI::GameOverPanel*>(Nav::Panel()->ActiveView.Get());
     }
+    /// Expects the main camera to show this point well inside the screen's edges.
+    static void ExpectInView(engine::Vector3 world) {
+        engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(world);
+        EXPECT_GT(screen.z, 0);
+        EXPECT_GT(screen.x, 0.1f * engine::Screen::Width());
+        EXPECT_LT(screen.x, 0.9f * engine::Screen::Width());
+        EXPECT_GT(screen.y, 0.15f * engine::Screen::Height());
+        EXPECT_LT(screen.y, 0.85f * engine::Screen::Height());
+    }
     /// Ends the match of the current level and claims the reward; returns the reward.
     int PlayOut(bool success) {
         TutorialController::Instance()->StopActiveTutorial();  // the drag gesture
@@ -267,12 +276,7 @@ TEST_F(GameFlowTest, TheFollowShotKeepsThePlayerInViewAnywhereOnALongPlatform) {
             platform->Position() + platform->Right() * (u * size.x) + platform->Forward() * (v * size.z);
         player->transform().SetPosition({at.x, y, at.z});
         StepSeconds(1.5);
-        engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(player->transform().Position());
-        EXPECT_GT(screen.z, 0);
-        EXPECT_GT(screen.x, 0.1f * engine::Screen::Width());
-        EXPECT_LT(screen.x, 0.9f * engine::Screen::Width());
-        EXPECT_GT(screen.y, 0.15f * engine::Screen::Height());
-        EXPECT_LT(screen.y, 0.85f * engine::Screen::Height());
+        ExpectInView(player->transform().Position());
     }
 }
 
@@ -293,17 +297,9 @@ TEST_F(GameFlowTest, TheStartShotFramesThePlayerWhereverSheStarts) {
     ASSERT_NE(player, nullptr);
     engine::Vector3 home = player->transform().Position();
     ASSERT_LT(home.z, platform->Position().z - 0.4f * size.z) << "she starts at the near end of the strip";
-    auto expectInView = [&] {
-        engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(player->transform().Position());
-        EXPECT_GT(screen.z, 0);
-        EXPECT_GT(screen.x, 0.1f * engine::Screen::Width());
-        EXPECT_LT(screen.x, 0.9f * engine::Screen::Width());
-        EXPECT_GT(screen.y, 0.15f * engine::Screen::Height());
-        EXPECT_LT(screen.y, 0.85f * engine::Screen::Height());
-    };
     {
         SCOPED_TRACE("where the level starts her");
-        expectInView();
+        ExpectInView(player->transform().Position());
     }
     for (auto [u, v] : {std::pair{0.0f, 0.0f}, {0.4f, -0.45f}, {-0.4f, -0.2f}, {0.4f, 0.3f}, {0.0f, 0.45f}}) {
         SCOPED_TRACE(testing::Message() << "at " << u << ", " << v << " of the platform");
@@ -311,7 +307,7 @@ TEST_F(GameFlowTest, TheStartShotFramesThePlayerWhereverSheStarts) {
             platform->Position() + platform->Right() * (u * size.x) + platform->Forward() * (v * size.z);
         player->transform().SetPosition({at.x, home.y, at.z});
         Step();
-        expectInView();
+        ExpectInView(player->transform().Position());
         if (u == 0 && v == 0) {
             engine::Vector3 shot = start->transform().Position();
             EXPECT_NEAR(shot.x, 0, 1e-4f);
