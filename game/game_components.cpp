@@ -25,6 +25,7 @@
 #include "game/flow/jump_hint.h"
 #include "game/flow/shot_clearance.h"
 #include "game/flow/skybox_camera.h"
+#include "game/flow/start_shot_framing.h"
 #include "game/hud/action_feedback.h"
 #include "game/hud/currency_element.h"
 #include "game/hud/enemies_left_element.h"
@@ -74,6 +75,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Controllers::TutorialController>();
     ComponentRegistry::Register<Controllers::CameraController>();
     ComponentRegistry::Register<Behaviours::FollowShotFraming>();
+    ComponentRegistry::Register<Behaviours::StartShotFraming>();
     ComponentRegistry::Register<Behaviours::ShotClearance>();
     ComponentRegistry::Register<UI::EnemiesLeftElement>();
     ComponentRegistry::Register<UI::OffscreenArrows>();

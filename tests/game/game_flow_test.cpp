@@ -13,6 +13,7 @@
 #include "engine/ui/sprite_atlas.h"
 #include "engine/visuals/camera.h"
 #include "engine/visuals/particle_effect.h"
+#include "engine/visuals/virtual_camera.h"
 #include "framework/analytics/kes_analytics_controller.h"
 #include "framework/gm/kes_gm.h"
 #include "framework/gm/kes_gm_controller_base.h"
@@ -89,6 +90,15 @@ protected:
     }
     UI::GameOverPanel* GameOver() const {
         return dynamic_cast<UI::GameOverPanel*>(Nav::Panel()->ActiveView.Get());
+    }
+    /// Expects the main camera to show this point well inside the screen's edges.
+    static void ExpectInView(engine::Vector3 world) {
+        engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(world);
+        EXPECT_GT(screen.z, 0);
+        EXPECT_GT(screen.x, 0.1f * engine::Screen::Width());
+        EXPECT_LT(screen.x, 0.9f * engine::Screen::Width());
+        EXPECT_GT(screen.y, 0.15f * engine::Screen::Height());
+        EXPECT_LT(screen.y, 0.85f * engine::Screen::Height());
     }
     /// Ends the match of the current level and claims the reward; returns the reward.
     int PlayOut(bool success) {
@@ -266,13 +276,46 @@ TEST_F(GameFlowTest, TheFollowShotKeepsThePlayerInViewAnywhereOnALongPlatform) {
             platform->Position() + platform->Right() * (u * size.x) + platform->Forward() * (v * size.z);
         player->transform().SetPosition({at.x, y, at.z});
         StepSeconds(1.5);
-        engine::Vector3 screen = engine::Camera::main()->WorldToScreenPoint(player->transform().Position());
-        EXPECT_GT(screen.z, 0);
-        EXPECT_GT(screen.x, 0.1f * engine::Screen::Width());
-        EXPECT_LT(screen.x, 0.9f * engine::Screen::Width());
-        EXPECT_GT(screen.y, 0.15f * engine::Screen::Height());
-        EXPECT_LT(screen.y, 0.85f * engine::Screen::Height());
+        ExpectInView(player->transform().Position());
     }
+}
+
+// The opening shot stands over the player wherever the level starts her: at the end of the first level's
+// long strip, and anywhere else she might stand while the drag hint waits; near the platform's middle it
+// keeps its configured place.
+TEST_F(GameFlowTest, TheStartShotFramesThePlayerWhereverSheStarts) {
+    Boot();
+    auto* cameras = scene().FindFirstActive<CameraController>();
+    ASSERT_EQ(cameras->ActiveCameraType(), CameraType::StartCamera);
+    engine::Ref<engine::VirtualCamera> start;
+    ASSERT_TRUE(cameras->VirtualCameras().TryGetValue(CameraType::StartCamera, start) && start);
+    auto* level = static_cast<Behaviours::BumpaLevelBehaviour*>(InGameController::Instance()->CurrentLevel());
+    engine::Transform* platform = level->transform().Find("Platform");
+    ASSERT_NE(platform, nullptr);
+    engine::Vector3 size = platform->LossyScale();
+    auto* player = level->MatchController()->Player();
+    ASSERT_NE(player, nullptr);
+    engine::Vector3 home = player->transform().Position();
+    ASSERT_LT(home.z, platform->Position().z - 0.4f * size.z) << "she starts at the near end of the strip";
+    {
+        SCOPED_TRACE("where the level starts her");
+        ExpectInView(player->transform().Position());
+    }
+    for (auto [u, v] : {std::pair{0.0f, 0.0f}, {0.4f, -0.45f}, {-0.4f, -0.2f}, {0.4f, 0.3f}, {0.0f, 0.45f}}) {
+        SCOPED_TRACE(testing::Message() << "at " << u << ", " << v << " of the platform");
+        engine::Vector3 at =
+            platform->Position() + platform->Right() * (u * size.x) + platform->Forward() * (v * size.z);
+        player->transform().SetPosition({at.x, home.y, at.z});
+        Step();
+        ExpectInView(player->transform().Position());
+        if (u == 0 && v == 0) {
+            engine::Vector3 shot = start->transform().Position();
+            EXPECT_NEAR(shot.x, 0, 1e-4f);
+            EXPECT_NEAR(shot.y, 20, 1e-4f);
+            EXPECT_NEAR(shot.z, -17, 1e-4f) << "in the middle the shot stands where the scene puts it";
+        }
+    }
+    EXPECT_EQ(cameras->ActiveCameraType(), CameraType::StartCamera) << "the drag hint still waits";
 }
 
 // A chosen level is played by every match, whatever the player's level; the stress level plays in the
