@@ -26,6 +26,20 @@ struct PairFilter final : btOverlapFilterCallback {
     }
 };
 
+// Bullet looks at the bounds of every active object each step, and an object without a body never
+// sleeps: colliders that do not move (walls, ground, items) would be bounded again every step. They get
+// new bounds when their transform moves (UpdatePose), so a step bounds only the bodies.
+struct DynamicsWorld final : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && o->isActive())
+                updateSingleAabb(o);
+        }
+    }
+};
+
 PhysicsWorld* g_current = nullptr;
 
 // Whether a component on the objects that hear the side's contacts (see Deliver) has a contact hook,
@@ -71,11 +85,10 @@ PhysicsWorld::PhysicsWorld() {
     dispatcher_->setNearCallback(&NearCallback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get());
+    world_ =
+        std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     filter_ = std::make_unique<PairFilter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
-    world_->setForceUpdateAllAabbs(false);  // static colliders update their bounds when they move
     SetGravity(ProjectSettings::Current().gravity);
     g_current = this;
 }
