@@ -27,16 +27,25 @@ struct PairFilter final : btOverlapFilterCallback {
 };
 
 // Bullet looks at the bounds of every active object each step, and an object without a body never
-// sleeps: colliders that do not move (walls, ground, items) would be bounded again every step. They get
-// new bounds when their transform moves (UpdatePose), so a step bounds only the bodies.
+// sleeps: colliders that do not move (walls, ground, items) would be bounded again every step. Here a
+// step bounds the bodies and the colliders synced since the last step.
 struct DynamicsWorld final : btDiscreteDynamicsWorld {
+    std::vector<ColliderBody*>* unbounded = nullptr;
+
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (o->getInternalType() == btCollisionObject::CO_RIGID_BODY && o->isActive())
-                updateSingleAabb(o);
+            if (Bounded(*o)) updateSingleAabb(o);
         }
+        for (ColliderBody* b : *unbounded) {
+            b->unbounded = false;
+            if (!Bounded(*b->object)) updateSingleAabb(b->object.get());
+        }
+        unbounded->clear();
+    }
+    static bool Bounded(const btCollisionObject& o) {
+        return o.getInternalType() == btCollisionObject::CO_RIGID_BODY && o.isActive();
     }
 };
 
@@ -85,8 +94,10 @@ PhysicsWorld::PhysicsWorld() {
     dispatcher_->setNearCallback(&NearCallback);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ =
+    auto world =
         std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world->unbounded = &unbounded_;
+    world_ = std::move(world);
     filter_ = std::make_unique<PairFilter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     SetGravity(ProjectSettings::Current().gravity);
@@ -287,6 +298,10 @@ void PhysicsWorld::Unbuild(ColliderBody& b) {
         b.stale = false;
         std::erase(stale_, &b);
     }
+    if (b.unbounded) {
+        b.unbounded = false;
+        std::erase(unbounded_, &b);
+    }
     b.watch.StopWatching();
     if (!b.object) return;
     if (b.dynamic)
@@ -337,7 +352,10 @@ bool PhysicsWorld::UpdatePose(ColliderBody& b, bool force) {
     // A kinematic body keeps its previous pose as the interpolation pose: Bullet derives its velocity
     // from the two, so it pushes dynamic bodies as it moves.
     b.object->setWorldTransform(pose);
-    world_->updateSingleAabb(b.object.get());
+    if (!b.unbounded) {
+        b.unbounded = true;
+        unbounded_.push_back(&b);
+    }
     return true;
 }
 

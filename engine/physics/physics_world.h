@@ -57,6 +57,7 @@ struct ColliderBody {
     btRigidBody* rigid = nullptr;  // object, when it is a rigid body
     Watch watch;                   // on the collider's transform while the body is built
     bool stale = false;            // on the world's list of bodies to sync
+    bool unbounded = false;        // synced, but the broad phase still holds its bounds from before
     // Whether a component on the objects that hear this body's contacts has a contact hook, as of
     // GameObject::ComponentsVersion() `hearsVersion`.
     bool hears = false;
@@ -142,6 +143,9 @@ private:
     FlatMap<PairKey, PairState> pairs_;
     // Working lists of the step and the queries, kept so that play allocates nothing for them.
     std::vector<ColliderBody*> stale_;  // bodies whose transforms moved since they were synced
+    // Synced bodies whose broad-phase bounds wait for the next step: a body moved several times between
+    // steps is bounded once, and the queries test these bodies themselves.
+    std::vector<ColliderBody*> unbounded_;
     ScratchList<ColliderBody*> bodyScratch_;
     ScratchList<PairKey> touchingScratch_, endedScratch_, beganScratch_;
     ScratchList<Ref<Component>> receiverScratch_;
