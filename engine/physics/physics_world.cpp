@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world_internal.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_capsule_contact.h"
 
 namespace engine {
 
@@ -92,6 +93,12 @@ PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(&NearCallback);
+    sphereCapsule_ = SphereCapsuleContacts(false);
+    capsuleSphere_ = SphereCapsuleContacts(true);
+    dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                             sphereCapsule_.get());
+    dispatcher_->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                             capsuleSphere_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     auto world =

@@ -16,6 +16,7 @@
 #include "engine/scene/transform.h"
 
 class btBroadphaseInterface;
+struct btCollisionAlgorithmCreateFunc;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
@@ -132,6 +133,7 @@ private:
     void EndPairsOf(ColliderBody& body, bool selfStays);
 
     std::unique_ptr<btCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereCapsule_, capsuleSphere_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;

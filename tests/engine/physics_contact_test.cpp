@@ -98,6 +98,67 @@ TEST_F(PhysicsContactTest, StaticCollidersAndIgnoredLayerPairsNeverTouch) {
         << "a layer change is seen at once";
 }
 
+// A trigger ball (radius 0.5) against a character's capsule (radius 0.3, height 2: its segment ends
+// 0.7 from the centre), 0.01 inside and outside where the surfaces meet, along the side, over a cap and
+// across a turned capsule, with either made first so both take the pair's first place. A ball then moved
+// 0.02 straight out must leave: the contact kept from the step before must not hold it.
+TEST_F(PhysicsContactTest, ABallTouchesACapsuleExactlyWhereTheirSurfacesMeet) {
+    struct Case {
+        const char* name;
+        Vector3 ball;  // from the capsule's centre
+        Vector3 turn;  // the capsule's rotation, Euler degrees
+        int axis;      // the capsule's direction
+        bool touches;
+        Vector3 out;  // straight away from the capsule's surface
+    };
+    const Vector3 diagonal = Vector3(1, 1, 0).Normalized();
+    const Case cases[] = {
+        {"side-in", {0.79f, 0, 0}, {}, 1, true, {1, 0, 0}},
+        {"side-out", {0.81f, 0, 0}, {}, 1, false, {}},
+        {"cap-in", {0, 1.49f, 0}, {}, 1, true, {0, 1, 0}},
+        {"cap-out", {0, -1.51f, 0}, {}, 1, false, {}},
+        {"cap-diagonal-in", {0.56f, 0.7f + 0.56f, 0}, {}, 1, true, diagonal},  // 0.792 from the segment's end
+        {"cap-diagonal-out", {0.57f, 0.7f + 0.57f, 0}, {}, 1, false, {}},      // 0.806
+        {"on-the-axis", {0, 0.2f, 0}, {}, 1, true, {}},
+        {"along-x-in", {1.49f, 0, 0}, {}, 0, true, {1, 0, 0}},
+        {"along-z-out", {0, 0, 1.51f}, {}, 2, false, {}},
+        {"turned-in", {1.49f, 0, 0}, {0, 0, 90}, 1, true, {1, 0, 0}},
+        {"turned-out", {0, 0.81f, 0}, {0, 0, 90}, 1, false, {}},
+    };
+    std::vector<std::string> entered, left;
+    std::vector<std::pair<GameObject*, Vector3>> moves;
+    float z = 0;
+    for (bool ballFirst : {false, true})
+        for (const Case& c : cases) {
+            const std::string ball = std::string(c.name) + (ballFirst ? "-ball1" : "-ball2");
+            const std::string body = std::string(c.name) + (ballFirst ? "-body2" : "-body1");
+            z += 10;
+            auto makeBody = [&] {
+                GameObject* o = Mover(body, {0, 0, z});
+                o->transform().SetRotation(Quaternion::Euler(c.turn));
+                o->GetComponent<CapsuleCollider>()->SetDirection(c.axis);
+            };
+            if (!ballFirst) makeBody();
+            GameObject* b = Item(ball, Vector3{0, 0, z} + c.ball);
+            if (ballFirst) makeBody();
+            if (!c.touches) continue;
+            const std::string& first = ballFirst ? ball : body;
+            const std::string& second = ballFirst ? body : ball;
+            entered.push_back(first + " enter " + second);
+            entered.push_back(second + " enter " + first);
+            if (c.out == Vector3::Zero()) continue;
+            moves.emplace_back(b, b->transform().Position() + c.out * 0.02f);
+            left.push_back(first + " exit " + second);
+            left.push_back(second + " exit " + first);
+        }
+    FixedStep();
+    EXPECT_EQ(g_log, entered);
+    g_log.clear();
+    for (auto& [ball, to] : moves) ball->transform().SetPosition(to);
+    FixedStep();
+    EXPECT_EQ(g_log, left);
+}
+
 TEST_F(PhysicsContactTest, AContactHeardOnlyOnTheBodysObjectIsStillFound) {
     // The capsule sits on a child; only the body's object listens, and the wall listens to nothing.
     GameObject* girl = GameObject::Create("girl");
