@@ -133,7 +133,7 @@ private:
     void EndPairsOf(ColliderBody& body, bool selfStays);
 
     std::unique_ptr<btCollisionConfiguration> config_;
-    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereCapsule_, capsuleSphere_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereCapsule_, capsuleSphere_, sphereBox_, boxSphere_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;
