@@ -1,11 +1,14 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+
 #include <algorithm>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world_internal.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_capsule_contact.h"
 
 namespace engine {
 
@@ -23,6 +26,29 @@ struct PairFilter final : btOverlapFilterCallback {
         if (!a->rigidbody.Id() && !b->rigidbody.Id()) return false;
         if (a->rigidbody.Id() && a->rigidbody.Id() == b->rigidbody.Id()) return false;
         return ProjectSettings::Current().LayersCollide(a->layer, b->layer);
+    }
+};
+
+// Bullet looks at the bounds of every active object each step, and an object without a body never
+// sleeps: colliders that do not move (walls, ground, items) would be bounded again every step. Here a
+// step bounds the bodies and the colliders synced since the last step.
+struct DynamicsWorld final : btDiscreteDynamicsWorld {
+    std::vector<ColliderBody*>* unbounded = nullptr;
+
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (Bounded(*o)) updateSingleAabb(o);
+        }
+        for (ColliderBody* b : *unbounded) {
+            b->unbounded = false;
+            if (!Bounded(*b->object)) updateSingleAabb(b->object.get());
+        }
+        unbounded->clear();
+    }
+    static bool Bounded(const btCollisionObject& o) {
+        return o.getInternalType() == btCollisionObject::CO_RIGID_BODY && o.isActive();
     }
 };
 
@@ -69,13 +95,27 @@ PhysicsWorld::PhysicsWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     dispatcher_->setNearCallback(&NearCallback);
+    // Closed-form tests for the pairs the characters' detector spheres make, instead of the general convex
+    // one: Bullet has one for spheres and boxes, but its default configuration leaves it out.
+    sphereCapsule_ = SphereCapsuleContacts(false);
+    capsuleSphere_ = SphereCapsuleContacts(true);
+    sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere_->m_swapped = true;
+    dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
+                                             sphereCapsule_.get());
+    dispatcher_->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                             capsuleSphere_.get());
+    dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
+    dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       config_.get());
+    auto world =
+        std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world->unbounded = &unbounded_;
+    world_ = std::move(world);
     filter_ = std::make_unique<PairFilter>();
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
-    world_->setForceUpdateAllAabbs(false);  // static colliders update their bounds when they move
     SetGravity(ProjectSettings::Current().gravity);
     g_current = this;
 }
@@ -274,6 +314,10 @@ void PhysicsWorld::Unbuild(ColliderBody& b) {
         b.stale = false;
         std::erase(stale_, &b);
     }
+    if (b.unbounded) {
+        b.unbounded = false;
+        std::erase(unbounded_, &b);
+    }
     b.watch.StopWatching();
     if (!b.object) return;
     if (b.dynamic)
@@ -324,7 +368,10 @@ bool PhysicsWorld::UpdatePose(ColliderBody& b, bool force) {
     // A kinematic body keeps its previous pose as the interpolation pose: Bullet derives its velocity
     // from the two, so it pushes dynamic bodies as it moves.
     b.object->setWorldTransform(pose);
-    world_->updateSingleAabb(b.object.get());
+    if (!b.unbounded) {
+        b.unbounded = true;
+        unbounded_.push_back(&b);
+    }
     return true;
 }
 

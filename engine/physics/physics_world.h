@@ -16,6 +16,7 @@
 #include "engine/scene/transform.h"
 
 class btBroadphaseInterface;
+struct btCollisionAlgorithmCreateFunc;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
@@ -57,6 +58,7 @@ struct ColliderBody {
     btRigidBody* rigid = nullptr;  // object, when it is a rigid body
     Watch watch;                   // on the collider's transform while the body is built
     bool stale = false;            // on the world's list of bodies to sync
+    bool unbounded = false;        // synced, but the broad phase still holds its bounds from before
     // Whether a component on the objects that hear this body's contacts has a contact hook, as of
     // GameObject::ComponentsVersion() `hearsVersion`.
     bool hears = false;
@@ -131,6 +133,7 @@ private:
     void EndPairsOf(ColliderBody& body, bool selfStays);
 
     std::unique_ptr<btCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereCapsule_, capsuleSphere_, sphereBox_, boxSphere_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;
@@ -142,6 +145,9 @@ private:
     FlatMap<PairKey, PairState> pairs_;
     // Working lists of the step and the queries, kept so that play allocates nothing for them.
     std::vector<ColliderBody*> stale_;  // bodies whose transforms moved since they were synced
+    // Synced bodies whose broad-phase bounds wait for the next step: a body moved several times between
+    // steps is bounded once, and the queries test these bodies themselves.
+    std::vector<ColliderBody*> unbounded_;
     ScratchList<ColliderBody*> bodyScratch_;
     ScratchList<PairKey> touchingScratch_, endedScratch_, beganScratch_;
     ScratchList<Ref<Component>> receiverScratch_;

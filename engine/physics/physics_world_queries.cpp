@@ -54,6 +54,9 @@ bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float m
     cb.m_lambda_max = dir.dot(to - from);
     btVector3 r(radius, radius, radius);
     broadphase_->rayTest(from, to, cb, -r, r);
+    // Where the broad phase still has a body's old bounds, the body's own shape decides. A body listed
+    // twice is tested twice to the same end.
+    candidates->insert(candidates->end(), unbounded_.begin(), unbounded_.end());
 
     const ColliderBody* best = nullptr;
     ShapeHit bestHit;
@@ -82,8 +85,10 @@ std::vector<Collider*> PhysicsWorld::Overlap(Vector3 center, float radius, Query
     cb.out = &candidates;
     btVector3 r(radius, radius, radius);
     broadphase_->aabbTest(Bt(center) - r, Bt(center) + r, cb);
+    candidates.insert(candidates.end(), unbounded_.begin(), unbounded_.end());
     std::sort(candidates.begin(), candidates.end(),
               [](const ColliderBody* a, const ColliderBody* b) { return a->serial < b->serial; });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<Collider*> out;
     for (ColliderBody* b : candidates)
         if (Passes(*b, filter) && SphereOverlaps(b->shape, center, radius)) out.push_back(b->collider);

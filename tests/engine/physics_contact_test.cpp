@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,88 @@ TEST_F(PhysicsContactTest, StaticCollidersAndIgnoredLayerPairsNeverTouch) {
     FixedStep();
     EXPECT_EQ(g_log, (std::vector<std::string>{"d1 hit d2", "d2 hit d1"}))
         << "a layer change is seen at once";
+}
+
+// A trigger ball (radius 0.5) against a character's capsule (radius 0.3, height 2: its segment ends
+// 0.7 from the centre) or box (0.6 x 2 x 0.6), 0.01 inside and outside where the surfaces meet: along a
+// side, over a cap or an edge, across a turned body, with either made first so both take the pair's first
+// place. A ball then moved 0.02 straight out must leave: the contact kept from the step before must not
+// hold it.
+TEST_F(PhysicsContactTest, ABallTouchesACapsuleOrABoxWhereTheirSurfacesMeet) {
+    struct Case {
+        const char* name;
+        bool box;
+        Vector3 ball;  // from the body's centre
+        Vector3 turn;  // the body's rotation, Euler degrees
+        int axis;      // the capsule's direction
+        bool touches;
+        Vector3 out;  // straight away from the body's surface
+    };
+    const Vector3 diagonal = Vector3(1, 1, 0).Normalized();
+    const float corner = 0.3f * std::sqrt(2.0f);  // the turned box's edge, along x
+    const Case cases[] = {
+        {"side-in", false, {0.79f, 0, 0}, {}, 1, true, {1, 0, 0}},
+        {"side-out", false, {0.81f, 0, 0}, {}, 1, false, {}},
+        {"cap-in", false, {0, 1.49f, 0}, {}, 1, true, {0, 1, 0}},
+        {"cap-out", false, {0, -1.51f, 0}, {}, 1, false, {}},
+        {"cap-diagonal-in", false, {0.56f, 0.7f + 0.56f, 0}, {}, 1, true, diagonal},  // 0.792 from the end
+        {"cap-diagonal-out", false, {0.57f, 0.7f + 0.57f, 0}, {}, 1, false, {}},      // 0.806
+        {"on-the-axis", false, {0, 0.2f, 0}, {}, 1, true, {}},
+        {"along-x-in", false, {1.49f, 0, 0}, {}, 0, true, {1, 0, 0}},
+        {"along-z-out", false, {0, 0, 1.51f}, {}, 2, false, {}},
+        {"turned-in", false, {1.49f, 0, 0}, {0, 0, 90}, 1, true, {1, 0, 0}},
+        {"turned-out", false, {0, 0.81f, 0}, {0, 0, 90}, 1, false, {}},
+        {"box-side-in", true, {0, 0, -0.79f}, {}, 1, true, {0, 0, -1}},
+        {"box-side-out", true, {0.81f, 0, 0}, {}, 1, false, {}},
+        {"box-top-in", true, {0, 1.49f, 0}, {}, 1, true, {0, 1, 0}},
+        {"box-bottom-out", true, {0, -1.51f, 0}, {}, 1, false, {}},
+        {"box-edge-in", true, Vector3(0.3f, 1, 0) + diagonal * 0.49f, {}, 1, true, diagonal},
+        {"box-edge-out", true, Vector3(0.3f, 1, 0) + diagonal * 0.51f, {}, 1, false, {}},
+        {"box-inside", true, {0.1f, 0.5f, 0}, {}, 1, true, {}},
+        {"box-turned-in", true, {corner + 0.49f, 0, 0}, {0, 45, 0}, 1, true, {1, 0, 0}},
+        {"box-turned-out", true, {corner + 0.51f, 0, 0}, {0, 45, 0}, 1, false, {}},
+    };
+    std::vector<std::string> entered, left;
+    std::vector<std::pair<GameObject*, Vector3>> moves;
+    float z = 0;
+    for (bool ballFirst : {false, true})
+        for (const Case& c : cases) {
+            const std::string ball = std::string(c.name) + (ballFirst ? "-ball1" : "-ball2");
+            const std::string body = std::string(c.name) + (ballFirst ? "-body2" : "-body1");
+            z += 10;
+            auto makeBody = [&] {
+                GameObject* o = nullptr;
+                if (c.box) {
+                    o = GameObject::Create(body);
+                    o->transform().SetPosition({0, 0, z});
+                    o->AddComponent<BoxCollider>()->SetSize({0.6f, 2, 0.6f});
+                    o->AddComponent<Rigidbody>()->SetIsKinematic(true);
+                    o->AddComponent<ContactLog>();
+                } else {
+                    o = Mover(body, {0, 0, z});
+                    o->GetComponent<CapsuleCollider>()->SetDirection(c.axis);
+                }
+                o->transform().SetRotation(Quaternion::Euler(c.turn));
+            };
+            if (!ballFirst) makeBody();
+            GameObject* b = Item(ball, Vector3{0, 0, z} + c.ball);
+            if (ballFirst) makeBody();
+            if (!c.touches) continue;
+            const std::string& first = ballFirst ? ball : body;
+            const std::string& second = ballFirst ? body : ball;
+            entered.push_back(first + " enter " + second);
+            entered.push_back(second + " enter " + first);
+            if (c.out == Vector3::Zero()) continue;
+            moves.emplace_back(b, b->transform().Position() + c.out * 0.02f);
+            left.push_back(first + " exit " + second);
+            left.push_back(second + " exit " + first);
+        }
+    FixedStep();
+    EXPECT_EQ(g_log, entered);
+    g_log.clear();
+    for (auto& [ball, to] : moves) ball->transform().SetPosition(to);
+    FixedStep();
+    EXPECT_EQ(g_log, left);
 }
 
 TEST_F(PhysicsContactTest, AContactHeardOnlyOnTheBodysObjectIsStillFound) {

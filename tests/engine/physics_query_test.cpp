@@ -187,6 +187,36 @@ TEST_F(PhysicsQueryTest, QueriesSeeMovesUpTheChainAndLayerChangesWithoutAMove) {
     EXPECT_EQ(hit.collider(), box) << "a collider that left and joined again is watched again";
 }
 
+// The broad phase learns a moved collider's bounds at the next physics step; until then the queries must
+// still find it where it stands now, and no longer where it stood. A collider that leaves before the step
+// is gone from the queries at once.
+TEST_F(PhysicsQueryTest, QueriesFollowMovesTheBroadPhaseHasNotSeenYet) {
+    Collider* box = MakeShape(Shape::Box, {0, 0, 0});
+    Collider* kept = MakeShape(Shape::Sphere, {0, 0, 40});
+    Step(3);  // the broad phase holds the box at the origin
+    RaycastHit hit;
+    for (bool stepped : {false, true}) {
+        SCOPED_TRACE(stepped ? "after a step" : "before the step");
+        box->transform().SetPosition({30, 0, 0});
+        if (stepped) Step(3);
+        ASSERT_TRUE(Physics::Raycast({30, 0, -10}, {0, 0, 1}, hit, 20));
+        EXPECT_EQ(hit.collider(), box);
+        EXPECT_NEAR(hit.distance, 9, 1e-4f);
+        EXPECT_TRUE(Physics::SphereCast({30, 1.3f, -10}, 0.5f, {0, 0, 1}, hit, 20))
+            << "the radius reaches it";
+        EXPECT_EQ(Physics::OverlapSphere({30, 0, 0}, 0.5f), (std::vector<Collider*>{box}));
+        EXPECT_FALSE(Physics::Raycast({0, 0, -10}, {0, 0, 1}, hit, 20)) << "nothing left at the origin";
+        EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 0.5f).empty());
+        box->transform().SetPosition({0, 0, 0});
+        Step(3);
+    }
+    box->transform().SetPosition({0, 0, 20});
+    box->gameObject().SetActive(false);
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider(), kept);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 20}, 2).size(), 0u);
+    Step(3);
+}
 TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
     Collider* a = MakeShape(Shape::Box, {0, 0, 0});
     Collider* b = MakeShape(Shape::Sphere, {2.4f, 0, 0});
