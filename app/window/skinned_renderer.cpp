@@ -226,7 +226,7 @@ int SkinnedRenderer::PaletteOf(engine::Skeleton& skeleton) {
     return it->second;
 }
 
-void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l) {
+void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContext& l) {
     ++frame_;
     drawCalls_ = 0;
     palette_.clear();
@@ -234,7 +234,7 @@ void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l
     for (auto& [_, group] : groups_) group.clear();
     blended_.clear();
     blendedData_.clear();
-    for (auto* r : scene.FindAllActive<engine::SkinnedMeshRenderer>()) {
+    for (engine::SkinnedMeshRenderer* r : engine::SkinnedMeshRenderer::Active()) {
         const engine::SkinnedMesh* mesh = r->GetSharedMesh();
         engine::Skeleton* skeleton = r->GetSkeleton();
         if (!mesh || !skeleton || mesh->mesh.indices.empty()) continue;
