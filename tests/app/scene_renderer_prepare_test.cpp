@@ -91,6 +91,43 @@ TEST_F(ScenePrepareTest, InstancesCarryTheWorldMatrixAndANormalMatrixThatKeepsNo
     }
 }
 
+// Only a closed primitive may skip its back faces (a mirrored one with the other winding); a flat one and
+// a mesh of unknown shape are drawn two-sided. The batches smallest on screen come first, so the ground,
+// drawn last, is hidden where things stand on it.
+TEST_F(ScenePrepareTest, ClosedPrimitivesSkipBackFacesAndSmallBatchesDrawBeforeTheGround) {
+    using Faces = SceneRenderer::Faces;
+    Add(PrimitiveType::Box, {0, -16, 20}, Color::White(), 30);  // the ground
+    Add(PrimitiveType::Sphere, {0, 0, 20}, Color::White(), 0.5f);
+    Add(PrimitiveType::Plane, {0, 0, 20}, Color::White(), 3);
+    Add(PrimitiveType::Cylinder, {1, 0, 20})->transform().SetLocalScale({-2, 2, 2});
+    Mesh& custom = Add(PrimitiveType::Box, {2, 0, 20})->EditableMesh();
+    custom.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    custom.indices = {0, 1, 2};
+    custom.RecalculateNormals();
+    custom.MarkChanged();
+    Step();
+
+    SceneRenderer renderer;
+    renderer.Prepare({0, 0, 0}, kPixelsPerUnit);
+    const auto& batches = renderer.Batches();
+    ASSERT_EQ(renderer.OpaqueBatchCount(), 5u);
+    size_t front = 0, mirrored = 0, both = 0;
+    for (const auto& b : batches) {
+        EXPECT_EQ(b.count, 1u);
+        (b.faces == Faces::Front ? front : b.faces == Faces::FrontMirrored ? mirrored : both) += 1;
+        if (b.mesh == &custom) {
+            EXPECT_EQ(b.faces, Faces::Both) << "a custom mesh may be open";
+        }
+    }
+    EXPECT_EQ(front, 2u) << "the ground and the sphere";
+    EXPECT_EQ(mirrored, 1u) << "the cylinder scaled by -2 along x";
+    EXPECT_EQ(both, 2u) << "the plane and the custom mesh";
+    for (size_t i = 1; i < batches.size(); ++i) EXPECT_LE(batches[i - 1].pixels, batches[i].pixels) << i;
+    const float* last =
+        renderer.InstanceData().data() + batches.back().first * SceneRenderer::kInstanceFloats;
+    EXPECT_FLOAT_EQ(last[13], -16) << "the ground is drawn last";
+}
+
 TEST_F(ScenePrepareTest, PrimitivesTakeFewerSegmentsAsTheyShrinkOnScreen) {
     Add(PrimitiveType::Sphere, {0, 0, 2});
     Add(PrimitiveType::Sphere, {0, 0, 100});
