@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/frustum.h"
 #include "app/window/lit_shading.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
@@ -231,6 +232,17 @@ void SceneRenderer::DropStale() {
         }
     }
     std::erase_if(groups_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
+    std::erase_if(reach_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
+}
+
+float SceneRenderer::ReachOf(const engine::Mesh& mesh) {
+    Reach& r = reach_[&mesh];
+    r.lastUsed = frame_;
+    if (r.version == mesh.Version()) return r.distance;
+    r.version = mesh.Version();
+    r.distance = 0;
+    for (const Vector3& v : mesh.vertices) r.distance = std::max(r.distance, v.Magnitude());
+    return r.distance;
 }
 
 namespace {
@@ -254,7 +266,7 @@ SceneRenderer::Faces FacesOf(const Matrix4x4& model) {
 
 }  // namespace
 
-void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
+void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit, const Frustum* frustum) {
     ++frame_;
     transparent_.clear();
     transparentData_.clear();
@@ -280,6 +292,13 @@ void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
         }
         const engine::Mesh& mesh = *chosen;
         if (mesh.indices.empty()) continue;
+        if (frustum) {
+            // The world matrix stretches no vector by more than its columns' joint length.
+            const auto& m = t.LocalToWorldMatrix().m;
+            float stretch = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[4] * m[4] + m[5] * m[5] +
+                                      m[6] * m[6] + m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
+            if (!frustum->SeesSphere({m[12], m[13], m[14]}, ReachOf(mesh) * stretch)) continue;
+        }
         engine::Color c = r->GetColor();
         if (c.a < 0.999f) {
             transparent_.push_back(
@@ -420,7 +439,8 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
     ctx.lightColor = {lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity, 1};
 
     float pixelsPerUnit = float(height) / (2.0f * std::tan(cam->FieldOfView() * 0.5f * 3.14159265f / 180.0f));
-    Prepare(ctx.cameraPosition, pixelsPerUnit);
+    const Frustum frustum = Frustum::Of(ctx.viewProj);
+    Prepare(ctx.cameraPosition, pixelsPerUnit, &frustum);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(float)), instances_.data(),
                  GL_STREAM_DRAW);

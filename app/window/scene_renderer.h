@@ -32,6 +32,8 @@ class Camera;
 
 namespace bumpa::window {
 
+class Frustum;
+
 /// What a pass drawing into the scene needs to match the built-in look.
 struct SceneDrawContext {
     engine::Matrix4x4 viewProj;
@@ -87,8 +89,9 @@ public:
 
     /// The CPU side of a frame: what Render will draw, seen from the camera at `cameraPosition`, where
     /// an object one unit across and one unit away covers `pixelsPerUnit` pixels. Primitives take the
-    /// level of detail that their size on screen needs; ones under a pixel and a half are left out.
-    void Prepare(engine::Vector3 cameraPosition, float pixelsPerUnit);
+    /// level of detail that their size on screen needs; ones under a pixel and a half are left out, and
+    /// so are those wholly outside `frustum` when one is given.
+    void Prepare(engine::Vector3 cameraPosition, float pixelsPerUnit, const Frustum* frustum = nullptr);
     const std::vector<Batch>& Batches() const { return batches_; }
     /// Opaque batches first, smallest on screen first, then one batch of one instance per transparent
     /// renderer, far to near.
@@ -134,6 +137,14 @@ private:
     std::vector<std::pair<float, size_t>> transparent_;  // distance, index into transparentData_
     std::vector<float> transparentData_;
     std::vector<const engine::Mesh*> transparentMeshes_;
+    // How far a mesh's vertices lie from its origin, by mesh, while its version stays.
+    struct Reach {
+        uint64_t version = 0;
+        float distance = 0;
+        int64_t lastUsed = 0;
+    };
+    float ReachOf(const engine::Mesh& mesh);
+    std::unordered_map<const engine::Mesh*, Reach> reach_;
     std::vector<Batch> batches_;
     size_t opaqueBatches_ = 0;
     std::vector<float> instances_;
