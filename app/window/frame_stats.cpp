@@ -24,6 +24,11 @@ std::pair<int, int> MedianAndMost(std::vector<int> counts) {
     return {counts[(counts.size() - 1) / 2], counts.back()};
 }
 
+int CountPercentile(const std::vector<int>& counts, double p) {
+    return int(
+        std::lround(FrameStats::Percentile(std::vector<double>(counts.begin(), counts.end()), p) / 1000.0));
+}
+
 }  // namespace
 
 std::string FrameStats::Summary() const {
@@ -32,10 +37,13 @@ std::string FrameStats::Summary() const {
     auto [p50, most] = MedianAndMost(total);
     return fmt::format(
         "frames {} | update ms p50 {:.3f} p95 {:.3f} p99 {:.3f} | render ms p50 {:.3f} p95 {:.3f} p99 {:.3f} "
-        "| draw calls p50 {} max {} (scene p50 {}, interface p50 {})",
+        "| draw calls p50 {} max {} (scene p50 {}, interface p50 {}) | fixed steps a frame p50 {} p95 {} max "
+        "{}",
         Count(), Percentile(update_, 50), Percentile(update_, 95), Percentile(update_, 99),
         Percentile(render_, 50), Percentile(render_, 95), Percentile(render_, 99), p50, most,
-        MedianAndMost(sceneDraws_).first, MedianAndMost(interfaceDraws_).first);
+        MedianAndMost(sceneDraws_).first, MedianAndMost(interfaceDraws_).first,
+        CountPercentile(fixedSteps_, 50), CountPercentile(fixedSteps_, 95),
+        MedianAndMost(fixedSteps_).second);
 }
 
 }  // namespace bumpa::window

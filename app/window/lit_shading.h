@@ -35,7 +35,8 @@ void main() {
     float diff = 0.75 * max(ndl, 0.0) + 0.25 * (ndl * 0.5 + 0.5);
     float hemi = 0.85 + 0.15 * n.y;
     vec3 c = vColor.rgb * (uAmbient * hemi + uLightColor * diff);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.18;
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float rim = edge * edge * edge * 0.18;  // a cube by products: a software rasteriser's pow is costly
     frag = vec4(c + vec3(rim), vColor.a);
 })";
 

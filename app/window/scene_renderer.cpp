@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/frustum.h"
 #include "app/window/lit_shading.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
@@ -181,12 +182,19 @@ SceneRenderer::GpuMesh& SceneRenderer::Upload(const engine::Mesh& mesh) {
         data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
     // Indices that point past the vertices would read out of bounds on the GPU; drop their triangles.
+    // Each triangle is wound so that its corners turn the way its normals point (outward on a closed
+    // primitive), which is what culling its back faces relies on; drawn two-sided, the winding is moot.
     std::vector<uint32_t> idx;
     idx.reserve(mesh.indices.size());
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-        if (a < mesh.vertices.size() && b < mesh.vertices.size() && c < mesh.vertices.size())
-            idx.insert(idx.end(), {a, b, c});
+        if (a >= mesh.vertices.size() || b >= mesh.vertices.size() || c >= mesh.vertices.size()) continue;
+        if (c < mesh.normals.size() && a < mesh.normals.size() && b < mesh.normals.size()) {
+            Vector3 face =
+                Vector3::Cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
+            if (Vector3::Dot(face, mesh.normals[a] + mesh.normals[b] + mesh.normals[c]) < 0) std::swap(b, c);
+        }
+        idx.insert(idx.end(), {a, b, c});
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -224,6 +232,17 @@ void SceneRenderer::DropStale() {
         }
     }
     std::erase_if(groups_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
+    std::erase_if(reach_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > 120; });
+}
+
+float SceneRenderer::ReachOf(const engine::Mesh& mesh) {
+    Reach& r = reach_[&mesh];
+    r.lastUsed = frame_;
+    if (r.version == mesh.Version()) return r.distance;
+    r.version = mesh.Version();
+    r.distance = 0;
+    for (const Vector3& v : mesh.vertices) r.distance = std::max(r.distance, v.Magnitude());
+    return r.distance;
 }
 
 namespace {
@@ -232,9 +251,22 @@ namespace {
 constexpr float kDetailPixels[] = {400, 48, 16, 5};
 constexpr float kSmallestPixels = 1.5f;
 
+// The primitives whose surface encloses a volume: from outside, only their front faces can be seen.
+bool Closed(engine::PrimitiveType type) {
+    return type == engine::PrimitiveType::Box || type == engine::PrimitiveType::Sphere ||
+           type == engine::PrimitiveType::Capsule || type == engine::PrimitiveType::Cylinder;
+}
+
+SceneRenderer::Faces FacesOf(const Matrix4x4& model) {
+    const auto& m = model.m;
+    Vector3 c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
+    return Vector3::Dot(c0, Vector3::Cross(c1, c2)) < 0 ? SceneRenderer::Faces::FrontMirrored
+                                                        : SceneRenderer::Faces::Front;
+}
+
 }  // namespace
 
-void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
+void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit, const Frustum* frustum) {
     ++frame_;
     transparent_.clear();
     transparentData_.clear();
@@ -246,13 +278,13 @@ void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
     for (engine::MeshRenderer* r : renderers) {
         const engine::Transform& t = r->transform();
         const engine::Mesh* chosen = nullptr;
+        Vector3 s = t.LossyScale();
+        float extent = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+        float pixels =
+            extent * pixelsPerUnit / std::max(Vector3::Distance(cameraPosition, t.Position()), 1e-3f);
         if (r->HasCustomMesh()) {
             chosen = &r->GetMesh();
         } else {
-            Vector3 s = t.LossyScale();
-            float extent = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-            float pixels =
-                extent * pixelsPerUnit / std::max(Vector3::Distance(cameraPosition, t.Position()), 1e-3f);
             if (pixels < kSmallestPixels) continue;
             int level = 0;
             while (level < 4 && pixels < kDetailPixels[level]) ++level;
@@ -260,6 +292,13 @@ void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
         }
         const engine::Mesh& mesh = *chosen;
         if (mesh.indices.empty()) continue;
+        if (frustum) {
+            // The world matrix stretches no vector by more than its columns' joint length.
+            const auto& m = t.LocalToWorldMatrix().m;
+            float stretch = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[4] * m[4] + m[5] * m[5] +
+                                      m[6] * m[6] + m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
+            if (!frustum->SeesSphere({m[12], m[13], m[14]}, ReachOf(mesh) * stretch)) continue;
+        }
         engine::Color c = r->GetColor();
         if (c.a < 0.999f) {
             transparent_.push_back(
@@ -268,21 +307,29 @@ void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit) {
             AppendInstance(transparentData_, t.LocalToWorldMatrix(), c);
             continue;
         }
-        Group& g = groups_[&mesh];
+        const Matrix4x4& model = t.LocalToWorldMatrix();
+        Faces faces = !r->HasCustomMesh() && Closed(r->Primitive()) ? FacesOf(model) : Faces::Both;
+        Group& g = groups_[{&mesh, faces}];
+        if (g.instances.empty()) g.pixels = 0;
+        g.pixels = std::max(g.pixels, pixels);
         g.lastUsed = frame_;
         g.vertices = int(mesh.vertices.size());
-        AppendInstance(g.instances, t.LocalToWorldMatrix(), c);
+        AppendInstance(g.instances, model, c);
     }
 
     batches_.clear();
     instances_.clear();
-    for (auto& [mesh, g] : groups_) {
+    for (auto& [key, g] : groups_) {
         if (g.instances.empty()) continue;
-        batches_.push_back({mesh, instances_.size() / kInstanceFloats, g.instances.size() / kInstanceFloats});
+        batches_.push_back({key.first, instances_.size() / kInstanceFloats,
+                            g.instances.size() / kInstanceFloats, key.second, g.pixels});
         stats_.vertices += g.vertices * int(g.instances.size() / kInstanceFloats);
         instances_.insert(instances_.end(), g.instances.begin(), g.instances.end());
     }
     opaqueBatches_ = batches_.size();
+    // Instances keep their place in the instance data; only the order of the draws changes.
+    std::stable_sort(batches_.begin(), batches_.end(),
+                     [](const Batch& a, const Batch& b) { return a.pixels < b.pixels; });
     std::sort(transparent_.begin(), transparent_.end(), [](auto& a, auto& b) { return a.first > b.first; });
     for (auto& [_, i] : transparent_) {
         batches_.push_back({transparentMeshes_[i], instances_.size() / kInstanceFloats, 1});
@@ -296,12 +343,22 @@ void SceneRenderer::DrawBatches(size_t from, size_t to) {
     for (size_t b = from; b < to; ++b) {
         const Batch& batch = batches_[b];
         GpuMesh& g = Upload(*batch.mesh);
+        if (batch.faces == Faces::Both) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            // Seen through the camera's projection, an outward face turns clockwise on screen.
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(batch.faces == Faces::Front ? GL_CW : GL_CCW);
+        }
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         PointLitInstance(2, batch.first * kInstanceFloats * sizeof(float), stride);
         glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats_.drawCalls;
     }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 }
 
 void SceneRenderer::DrawShadows(const Matrix4x4& viewProj) {
@@ -382,7 +439,8 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
     ctx.lightColor = {lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity, 1};
 
     float pixelsPerUnit = float(height) / (2.0f * std::tan(cam->FieldOfView() * 0.5f * 3.14159265f / 180.0f));
-    Prepare(ctx.cameraPosition, pixelsPerUnit);
+    const Frustum frustum = Frustum::Of(ctx.viewProj);
+    Prepare(ctx.cameraPosition, pixelsPerUnit, &frustum);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(float)), instances_.data(),
                  GL_STREAM_DRAW);
@@ -397,9 +455,9 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
         glUseProgram(lit_.Id());
         u_.lit.Set(ctx);
     };
+    for (auto& pass : passes_) pass(ctx);
     useLit();
     DrawBatches(0, opaqueBatches_);
-    for (auto& pass : passes_) pass(ctx);
 
     // Blob shadows lie on the ground over the opaque scene and under what is transparent.
     glEnable(GL_BLEND);

@@ -7,10 +7,14 @@
 // as active, reads their cached world matrices and groups the opaque ones by mesh; Render then draws each
 // group with one instanced call (the colour travels per instance), so a scene of thousands of renderers
 // over a dozen meshes costs a few dozen draws. Transparent renderers are drawn one by one, far to near.
-// Other drawing (skinned meshes) plugs in with AddOpaquePass.
+// Other drawing (skinned meshes) plugs in with AddOpaquePass. A software rasteriser pays for every fragment
+// it shades, so the opaque scene is drawn roughly near to far: the passes' bodies and the batches whose
+// instances are small on screen first, the ground (the largest) last, whose hidden fragments then fail the
+// depth test before they are shaded; and closed primitives skip their back faces.
 #include <epoxy/gl.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +31,8 @@ class Camera;
 }  // namespace engine
 
 namespace bumpa::window {
+
+class Frustum;
 
 /// What a pass drawing into the scene needs to match the built-in look.
 struct SceneDrawContext {
@@ -46,17 +52,22 @@ void PointLitInstance(GLuint first, size_t offset, GLsizei stride);
 
 class SceneRenderer {
 public:
-    /// Drawn after the opaque batches and before the shadows, with depth test and depth writes on and
-    /// blending off; it may change programs and vertex arrays freely.
+    /// Drawn before the opaque batches and the shadows, with depth test and depth writes on and blending
+    /// off; it may change programs and vertex arrays freely.
     using Pass = std::function<void(const SceneDrawContext&)>;
 
     /// Per instance: the model matrix (16), the normal matrix (9) and the colour (4).
     static constexpr int kInstanceFloats = 29;
 
+    /// Which faces a batch draws. A closed primitive's back faces always lie behind its front ones, so an
+    /// opaque one skips them (half its fragments); a mirrored instance turns its winding round.
+    enum class Faces { Both, Front, FrontMirrored };
     struct Batch {
         const engine::Mesh* mesh = nullptr;
         size_t first = 0;  // instance index in InstanceData()
         size_t count = 0;
+        Faces faces = Faces::Both;
+        float pixels = 0;  // the largest instance's size on screen
     };
     struct FrameStats {
         int renderers = 0;
@@ -78,10 +89,12 @@ public:
 
     /// The CPU side of a frame: what Render will draw, seen from the camera at `cameraPosition`, where
     /// an object one unit across and one unit away covers `pixelsPerUnit` pixels. Primitives take the
-    /// level of detail that their size on screen needs; ones under a pixel and a half are left out.
-    void Prepare(engine::Vector3 cameraPosition, float pixelsPerUnit);
+    /// level of detail that their size on screen needs; ones under a pixel and a half are left out, and
+    /// so are those wholly outside `frustum` when one is given.
+    void Prepare(engine::Vector3 cameraPosition, float pixelsPerUnit, const Frustum* frustum = nullptr);
     const std::vector<Batch>& Batches() const { return batches_; }
-    /// Opaque batches first, then one batch of one instance per transparent renderer, far to near.
+    /// Opaque batches first, smallest on screen first, then one batch of one instance per transparent
+    /// renderer, far to near.
     size_t OpaqueBatchCount() const { return opaqueBatches_; }
     const std::vector<float>& InstanceData() const { return instances_; }
 
@@ -117,12 +130,21 @@ private:
     struct Group {
         std::vector<float> instances;
         int vertices = 0;  // of the mesh
+        float pixels = 0;
         int64_t lastUsed = 0;
     };
-    std::unordered_map<const engine::Mesh*, Group> groups_;
+    std::map<std::pair<const engine::Mesh*, Faces>, Group> groups_;
     std::vector<std::pair<float, size_t>> transparent_;  // distance, index into transparentData_
     std::vector<float> transparentData_;
     std::vector<const engine::Mesh*> transparentMeshes_;
+    // How far a mesh's vertices lie from its origin, by mesh, while its version stays.
+    struct Reach {
+        uint64_t version = 0;
+        float distance = 0;
+        int64_t lastUsed = 0;
+    };
+    float ReachOf(const engine::Mesh& mesh);
+    std::unordered_map<const engine::Mesh*, Reach> reach_;
     std::vector<Batch> batches_;
     size_t opaqueBatches_ = 0;
     std::vector<float> instances_;

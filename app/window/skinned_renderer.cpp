@@ -1,7 +1,9 @@
 #include "app/window/skinned_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/window/frustum.h"
 #include "app/window/lit_shading.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/skinned_mesh_renderer.h"
@@ -149,6 +151,14 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.skin);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(float)), skin.data(), GL_STATIC_DRAW);
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+        g.reach = std::max(g.reach, m.vertices[i].Magnitude());
+        float sum = 0;
+        for (int k = 0; k < 4; ++k) sum += std::fabs(skin[i * 8 + 4 + size_t(k)]);
+        g.weightSum = std::max(g.weightSum, sum);
+    }
+    for (const engine::BlendShape& shape : mesh.blendShapes)
+        for (const Vector3& d : shape.deltaVertices) g.shapeReach = std::max(g.shapeReach, d.Magnitude());
     PointSkin(g.skin);
     EnableInstanceAttributes();
     // Indices that point past the vertices would read out of bounds on the GPU; drop their triangles.
@@ -210,23 +220,44 @@ GLuint SkinnedRenderer::ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh,
     return buffer;
 }
 
-int SkinnedRenderer::PaletteOf(engine::Skeleton& skeleton) {
-    auto [it, added] = paletteAt_.try_emplace(skeleton.InstanceId(), -1);
-    if (!added) return it->second;
+const SkinnedRenderer::Palette& SkinnedRenderer::PaletteOf(engine::Skeleton& skeleton) {
+    auto [it, added] = paletteAt_.try_emplace(skeleton.InstanceId());
+    Palette& p = it->second;
+    if (!added) return p;
     skeleton.ComputeSkinMatrices(skin_);
     if (skin_.size() > size_t(kMaxBones)) {
         if (!reportedTooManyBones_)
             engine::Log::Error("Skinned meshes: a rig has more than 64 bones; its meshes are not drawn");
         reportedTooManyBones_ = true;
-        return -1;
+        return p;
     }
-    if (skin_.empty()) return -1;
-    it->second = int(palette_.size() / 4);
-    for (const Matrix4x4& m : skin_) palette_.insert(palette_.end(), m.m.begin(), m.m.end());
-    return it->second;
+    if (skin_.empty()) return p;
+    p.at = int(palette_.size() / 4);
+    for (const Matrix4x4& m : skin_) {
+        palette_.insert(palette_.end(), m.m.begin(), m.m.end());
+        p.translation = std::max(p.translation, Vector3{m.m[12], m.m[13], m.m[14]}.Magnitude());
+        for (int col = 0; col < 3; ++col)
+            p.scale =
+                std::max(p.scale, Vector3{m.m[col * 4], m.m[col * 4 + 1], m.m[col * 4 + 2]}.Magnitude());
+    }
+    return p;
 }
 
-void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l) {
+bool SkinnedRenderer::Seen(const Frustum& frustum, const engine::Transform& rig, const GpuMesh& g,
+                           const Palette& palette, const std::vector<float>& weights) {
+    // A skinned vertex is its bones' matrices, weighted, applied to the vertex moved by its shapes: no
+    // farther from the rig's origin than the weights times (the largest bone translation plus the
+    // largest bone scale times the vertex's reach); a vertex with no weights stays unposed.
+    float shapes = 0;
+    for (float w : weights) shapes += std::fabs(w) / 100.0f;
+    float reach = g.reach + shapes * g.shapeReach;
+    float posed = std::max(reach, g.weightSum * (palette.translation + palette.scale * reach));
+    Vector3 s = rig.LossyScale();
+    float radius = posed * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    return frustum.SeesSphere(rig.Position(), radius);
+}
+
+void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContext& l) {
     ++frame_;
     drawCalls_ = 0;
     palette_.clear();
@@ -234,14 +265,17 @@ void SkinnedRenderer::Draw(const engine::Scene& scene, const SceneDrawContext& l
     for (auto& [_, group] : groups_) group.clear();
     blended_.clear();
     blendedData_.clear();
-    for (auto* r : scene.FindAllActive<engine::SkinnedMeshRenderer>()) {
+    const Frustum frustum = Frustum::Of(l.viewProj);
+    for (engine::SkinnedMeshRenderer* r : engine::SkinnedMeshRenderer::Active()) {
         const engine::SkinnedMesh* mesh = r->GetSharedMesh();
         engine::Skeleton* skeleton = r->GetSkeleton();
         if (!mesh || !skeleton || mesh->mesh.indices.empty()) continue;
-        int palette = PaletteOf(*skeleton);
-        if (palette < 0) continue;
+        const Palette& rig = PaletteOf(*skeleton);
+        if (rig.at < 0) continue;
+        int palette = rig.at;
         GpuMesh& g = Upload(*mesh);
         engine::Transform& t = skeleton->transform();
+        if (!Seen(frustum, t, g, rig, r->BlendShapeWeights())) continue;
         Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
         // A body with blend shapes mixed in on the CPU has vertices of its own, so it is a batch of one.
         GLuint blended = BlendedVao(*r, *mesh, g);

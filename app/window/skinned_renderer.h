@@ -21,12 +21,15 @@
 
 namespace engine {
 class Scene;
+class Transform;
 class Skeleton;
 class SkinnedMesh;
 class SkinnedMeshRenderer;
 }  // namespace engine
 
 namespace bumpa::window {
+
+class Frustum;
 
 class SkinnedRenderer {
 public:
@@ -53,6 +56,15 @@ private:
             shapes;  // per blend shape, its offsets interleaved like the vertices (0: not yet)
         GLsizei count = 0;
         int64_t lastUsed = 0;
+        // How far a vertex lies from the rig's origin, at most: unposed, and moved by a blend shape at
+        // weight 1; and the largest sum of a vertex's bone weights (1 when they are normalised).
+        float reach = 0, shapeReach = 0, weightSum = 1;
+    };
+    /// Where a rig's bone matrices start in this frame's palette, and how far they can carry a point:
+    /// the largest translation and the largest scale of any of them.
+    struct Palette {
+        int at = -1;
+        float translation = 0, scale = 0;
     };
     struct GpuBlend {
         GLuint vao = 0, vertices = 0;
@@ -76,9 +88,13 @@ private:
     /// changed; 0 when fewer than two shapes have weight (it wears the shared mesh).
     GLuint BlendedVao(const engine::SkinnedMeshRenderer& r, const engine::SkinnedMesh& mesh,
                       const GpuMesh& g);
-    /// Where the rig's matrices start in this frame's palette (texels), added on its first use in the
-    /// frame; -1 when the rig cannot be drawn.
-    int PaletteOf(engine::Skeleton& skeleton);
+    /// The rig's place in this frame's palette (texels), added on its first use in the frame; `at` is -1
+    /// when the rig cannot be drawn.
+    const Palette& PaletteOf(engine::Skeleton& skeleton);
+    /// Whether any vertex of the body can lie inside the camera's view (a sphere round the rig's origin
+    /// that holds every pose the palette can give).
+    static bool Seen(const Frustum& frustum, const engine::Transform& rig, const GpuMesh& g,
+                     const Palette& palette, const std::vector<float>& weights);
     /// The offsets of the mesh's blend shape `index`, uploaded on first use.
     GLuint ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh, int index);
     void DrawBatches(const SceneDrawContext& context);
@@ -94,7 +110,7 @@ private:
     std::unordered_map<uint64_t, const engine::SkinnedMesh*> meshOf_;  // by version, while it is drawn
     std::vector<Batch> blended_, batches_;
     std::vector<float> blendedData_, instances_, palette_;
-    std::unordered_map<uint64_t, int> paletteAt_;  // by the skeleton's instance id
+    std::unordered_map<uint64_t, Palette> paletteAt_;  // by the skeleton's instance id
     std::vector<engine::Matrix4x4> skin_;
     std::vector<engine::Vector3> blendedVertices_, blendedNormals_;
     std::vector<float> interleaved_;

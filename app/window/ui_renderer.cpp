@@ -360,7 +360,7 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
     ImDrawList* dl = ImGui::GetForegroundDrawList();
 
     std::map<const engine::Graphic*, engine::Color> tints;
-    for (auto* b : scene.FindAllActive<engine::Button>())
+    for (engine::Button* b : engine::Button::Active())
         if (auto* g = b->TargetGraphic()) tints[g] = b->CurrentTint();
 
     for (const engine::CanvasElement& e : engine::CollectCanvasElements(scene)) {

@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -259,7 +260,10 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     if (quit_) return false;
     SyncCursor();
     UpdateScreen();
+    const engine::Clock& clock = runtime_->clock();
+    double fixedBefore = clock.FixedTime();
     runtime_->Step(dt);
+    int fixedSteps = int(std::lround((clock.FixedTime() - fixedBefore) / clock.FixedDeltaTime()));
     // The scene loads during the first frames; the cursor is turned on once it is there.
     if (options_.fakeCursor && !fakeCursorShown_)
         fakeCursorShown_ = DebugPanel::ShowFakeCursor(runtime_->scene(), true);
@@ -288,7 +292,7 @@ bool WindowApp::RunFrame(float dt, bool capture) {
     SDL_GL_SwapWindow(window_);
     auto t2 = Clock::now();
     stats_.Add(Seconds(t1 - t0), Seconds(t2 - t1), scene_->LastFrame().drawCalls + skinned_->DrawCalls(),
-               ui_->DrawCalls());
+               ui_->DrawCalls(), fixedSteps);
     return !runtime_->QuitRequested();
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/animation/skeleton.h"
+#include "engine/core/active_set.h"
 #include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 
@@ -75,6 +76,16 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
     m->Skin(weights_, skin_, out.vertices, out.normals);
     out.indices = m->mesh.indices;
     out.MarkChanged();
+}
+
+void SkinnedMeshRenderer::OnEnable() {
+    ActiveSet<SkinnedMeshRenderer>::Of().Add(*this, activeSlot_);
+}
+void SkinnedMeshRenderer::OnDisable() {
+    ActiveSet<SkinnedMeshRenderer>::Of().Remove(activeSlot_);
+}
+const std::vector<SkinnedMeshRenderer*>& SkinnedMeshRenderer::Active() {
+    return ActiveSet<SkinnedMeshRenderer>::Of().Items();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // vertices on the CPU. Blend-shape weights are 0..100 by index and are used as they are, so an elastic
 // tween that overshoots shows on the mesh. Every renderer has its own material from the start: tinting
 // one character's garment changes no other.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     /// The posed, blended mesh in the rig's model space.
     void BakeMesh(Mesh& out);
 
+    void OnEnable() override;
+    void OnDisable() override;
+    /// The renderers active and enabled now, in no particular order: what the window draws.
+    static const std::vector<SkinnedMeshRenderer*>& Active();
+
     Material& material() { return *material_; }
     Color GetColor() const { return material_->color; }
     void SetColor(Color c) { material_->color = c; }
@@ -56,6 +62,7 @@ private:
     std::shared_ptr<Material> sharedMaterial_ = std::make_shared<Material>();
     std::shared_ptr<Material> material_ = std::make_shared<Material>();
     std::vector<Matrix4x4> skin_;
+    int32_t activeSlot_ = -1;
 };
 
 }  // namespace engine

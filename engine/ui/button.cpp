@@ -1,5 +1,6 @@
 #include "engine/ui/button.h"
 
+#include "engine/core/active_set.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/canvas.h"
@@ -29,6 +30,17 @@ Color Button::CurrentTint() const {
     if (!IsInteractable()) return colors_.disabledColor;
     if (IsPressed()) return colors_.pressedColor;
     return colors_.normalColor;
+}
+
+void Button::OnEnable() {
+    ActiveSet<Button>::Of().Add(*this, activeSlot_);
+}
+void Button::OnDisable() {
+    pressCount_ = 0;
+    ActiveSet<Button>::Of().Remove(activeSlot_);
+}
+const std::vector<Button*>& Button::Active() {
+    return ActiveSet<Button>::Of().Items();
 }
 
 void Button::OnPointerDown(const PointerEventData& data) {

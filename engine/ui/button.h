@@ -2,6 +2,9 @@
 // A button: clicks when a press is released over it, unless it or a canvas group above it is not
 // interactable. Its target graphic is tinted by its state; subclasses can add pointer behaviour by
 // overriding the handlers (call the base).
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/event.h"
 #include "engine/math/color.h"
 #include "engine/scene/archive.h"
@@ -54,7 +57,10 @@ public:
     void OnPointerDown(const PointerEventData& data) override;
     void OnPointerUp(const PointerEventData& data) override;
     void OnPointerClick(const PointerEventData& data) override;
-    void OnDisable() override { pressCount_ = 0; }
+    void OnEnable() override;
+    void OnDisable() override;
+    /// The buttons active and enabled now, in no particular order: whose tints the interface draws.
+    static const std::vector<Button*>& Active();
 
     void Configure(Archive& a) override;
 
@@ -63,6 +69,7 @@ private:
     Ref<Graphic> targetGraphic_;
     ColorBlock colors_;
     int pressCount_ = 0;
+    int32_t activeSlot_ = -1;
 };
 
 }  // namespace engine

@@ -16,11 +16,14 @@ namespace KestroUI {
 
 namespace {
 
+// The earliest made of the active root canvases; from the canvases' own set, as a label made at a spawn
+// would otherwise search every component of the scene.
 engine::Canvas* FirstRootCanvas() {
     if (!engine::Runtime::Exists()) return nullptr;
-    for (engine::Canvas* c : engine::Runtime::Current().scene().FindAllActive<engine::Canvas>())
-        if (c->IsRootCanvas()) return c;
-    return nullptr;
+    engine::Canvas* first = nullptr;
+    for (engine::Canvas* c : engine::Canvas::Active())
+        if (c->IsRootCanvas() && (!first || c->CreationOrder() < first->CreationOrder())) first = c;
+    return first;
 }
 
 engine::Text* MakeText(engine::Transform& parent, const std::string& name) {

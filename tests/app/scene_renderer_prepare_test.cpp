@@ -1,14 +1,18 @@
 // The renderer's CPU side, without a GL context: what it would draw, grouped, and with which data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "app/window/frustum.h"
 #include "app/window/scene_renderer.h"
 #include "engine/scene/game_object.h"
 #include "engine/visuals/mesh_renderer.h"
 #include "support/runtime_fixture.h"
 
 using namespace engine;
+using bumpa::window::Frustum;
 using bumpa::window::SceneRenderer;
 
 namespace {
@@ -89,6 +93,72 @@ TEST_F(ScenePrepareTest, InstancesCarryTheWorldMatrixAndANormalMatrixThatKeepsNo
         EXPECT_NEAR(Vector3::Dot(mapped, model.MultiplyVector(tangent).Normalized()), 0, 1e-4f);
         EXPECT_GT(Vector3::Dot(mapped, model.MultiplyVector(n)), 0) << "the normal keeps its side";
     }
+}
+
+// Only a closed primitive may skip its back faces (a mirrored one with the other winding); a flat one and
+// a mesh of unknown shape are drawn two-sided. The batches smallest on screen come first, so the ground,
+// drawn last, is hidden where things stand on it.
+TEST_F(ScenePrepareTest, ClosedPrimitivesSkipBackFacesAndSmallBatchesDrawBeforeTheGround) {
+    using Faces = SceneRenderer::Faces;
+    Add(PrimitiveType::Box, {0, -16, 20}, Color::White(), 30);  // the ground
+    Add(PrimitiveType::Sphere, {0, 0, 20}, Color::White(), 0.5f);
+    Add(PrimitiveType::Plane, {0, 0, 20}, Color::White(), 3);
+    Add(PrimitiveType::Cylinder, {1, 0, 20})->transform().SetLocalScale({-2, 2, 2});
+    Mesh& custom = Add(PrimitiveType::Box, {2, 0, 20})->EditableMesh();
+    custom.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    custom.indices = {0, 1, 2};
+    custom.RecalculateNormals();
+    custom.MarkChanged();
+    Step();
+
+    SceneRenderer renderer;
+    renderer.Prepare({0, 0, 0}, kPixelsPerUnit);
+    const auto& batches = renderer.Batches();
+    ASSERT_EQ(renderer.OpaqueBatchCount(), 5u);
+    size_t front = 0, mirrored = 0, both = 0;
+    for (const auto& b : batches) {
+        EXPECT_EQ(b.count, 1u);
+        (b.faces == Faces::Front ? front : b.faces == Faces::FrontMirrored ? mirrored : both) += 1;
+        if (b.mesh == &custom) {
+            EXPECT_EQ(b.faces, Faces::Both) << "a custom mesh may be open";
+        }
+    }
+    EXPECT_EQ(front, 2u) << "the ground and the sphere";
+    EXPECT_EQ(mirrored, 1u) << "the cylinder scaled by -2 along x";
+    EXPECT_EQ(both, 2u) << "the plane and the custom mesh";
+    for (size_t i = 1; i < batches.size(); ++i) EXPECT_LE(batches[i - 1].pixels, batches[i].pixels) << i;
+    const float* last =
+        renderer.InstanceData().data() + batches.back().first * SceneRenderer::kInstanceFloats;
+    EXPECT_FLOAT_EQ(last[13], -16) << "the ground is drawn last";
+}
+
+// Given the camera's view, what lies wholly outside it is left out, whatever its mesh; what reaches into
+// it is kept, however far off its centre lies.
+TEST_F(ScenePrepareTest, RenderersWhollyOutsideTheViewAreLeftOut) {
+    Add(PrimitiveType::Sphere, {0, 0, 20});                    // ahead
+    Add(PrimitiveType::Box, {0, 0, -20});                      // behind
+    Add(PrimitiveType::Sphere, {40, 0, 20}, {1, 0, 0, 0.5f});  // beside, transparent
+    Add(PrimitiveType::Box, {40, 0, 20}, Color::White(), 60);  // beside, but reaching across the view
+    Mesh& custom = Add(PrimitiveType::Box, {0, 0, -5})->EditableMesh();  // behind, a mesh reaching ahead
+    custom.vertices = {{0, 0, 0}, {1, 0, 30}, {-1, 0, 30}};
+    custom.indices = {0, 1, 2};
+    custom.RecalculateNormals();
+    custom.MarkChanged();
+    Step();
+
+    Matrix4x4 view = Matrix4x4::TRS({0, 0, 0}, Quaternion::Identity(), Vector3::One()).Inverse();
+    Frustum frustum = Frustum::Of(Matrix4x4::Perspective(60, 1, 0.3f, 1000) * view);
+    SceneRenderer renderer;
+    renderer.Prepare({0, 0, 0}, kPixelsPerUnit, &frustum);
+    std::vector<float> zs;
+    for (const auto& b : renderer.Batches())
+        for (size_t i = 0; i < b.count; ++i) {
+            const float* inst =
+                renderer.InstanceData().data() + (b.first + i) * SceneRenderer::kInstanceFloats;
+            zs.push_back(inst[12] == 0 ? inst[14] : inst[12] + 1000);  // x off centre marked
+        }
+    std::sort(zs.begin(), zs.end());
+    EXPECT_EQ(zs, (std::vector<float>{-5, 20, 1040})) << "the custom mesh, the sphere ahead, the wide box";
 }
 
 TEST_F(ScenePrepareTest, PrimitivesTakeFewerSegmentsAsTheyShrinkOnScreen) {

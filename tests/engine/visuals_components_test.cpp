@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
+#include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/platform/input.h"
 #include "engine/platform/screen.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/button.h"
 #include "engine/visuals/camera.h"
 #include "engine/visuals/mesh_renderer.h"
 #include "engine/visuals/particle_effect.h"
@@ -69,6 +75,61 @@ TEST_F(RenderComponentsTest, MaterialsAreSharedUntilARendererChangesItsOwn) {
     EXPECT_GT(m.Version(), v);
     EXPECT_NEAR(std::fabs(m.normals[0].y), 1, 1e-5f);
     EXPECT_EQ(&a->GetMesh(), &m);
+}
+
+// What the window draws each frame comes from each kind's own set instead of a search of the scene: the
+// set holds exactly what the search would find, through enabling, activation, reparenting and destruction.
+template <class T>
+void ExpectTheSetIsWhatASearchFinds(const std::function<void()>& step) {
+    auto set = [] {
+        std::vector<T*> v = T::Active();
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    auto search = [] {
+        std::vector<T*> v = Runtime::Current().scene().FindAllActive<T>();
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    GameObject* parent = GameObject::Create("parent");
+    T* a = GameObject::Create("a", &parent->transform())->template AddComponent<T>();
+    T* b = GameObject::Create("b")->template AddComponent<T>();
+    GameObject* c = GameObject::Create("c");
+    c->SetActive(false);
+    c->template AddComponent<T>();  // made asleep: joins when its object wakes
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        size_t members;
+    };
+    const Change changes[] = {
+        {"made", [] {}, 2},
+        {"a disabled", [&] { a->SetEnabled(false); }, 1},
+        {"a enabled again", [&] { a->SetEnabled(true); }, 2},
+        {"its parent deactivated", [&] { parent->SetActive(false); }, 1},
+        {"moved out from under it", [&] { a->transform().SetParent(nullptr); }, 2},
+        {"c woken", [&] { c->SetActive(true); }, 3},
+        {"b's object destroyed", [&] { Destroy(&b->gameObject()); }, 2},
+        {"a's component destroyed", [&] { Destroy(a); }, 1},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        step();  // destruction lands at the end of the frame
+        EXPECT_EQ(set(), search());
+        EXPECT_EQ(T::Active().size(), change.members);
+    }
+}
+
+TEST_F(RenderComponentsTest, TheDrawnSetsHoldWhatASearchOfTheSceneWouldFind) {
+    {
+        SCOPED_TRACE("skinned mesh renderers");
+        ExpectTheSetIsWhatASearchFinds<SkinnedMeshRenderer>([&] { Step(); });
+    }
+    {
+        SCOPED_TRACE("buttons");
+        ExpectTheSetIsWhatASearchFinds<Button>([&] { Step(); });
+    }
 }
 
 TEST_F(RenderComponentsTest, TheCameraProjectsTheWorldOntoScreenPixelsAndBack) {
