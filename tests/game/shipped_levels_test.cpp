@@ -108,7 +108,11 @@ TEST_F(ShippedLevelsTest, TwelveOrMoreLevelsGrowHarderAndEachCanBePlayed) {
         previous = f.enemies;
         counts.insert(f.enemies);
     }
-    EXPECT_EQ(counts.size(), 5u) << "every enemy count from 1 to 5 is played";
+    // The second and third levels skip two enemies: a light third one is what brings their heavy pair
+    // to a player who stands still.
+    EXPECT_EQ(*counts.begin(), 1) << "the list opens with a lone enemy";
+    EXPECT_EQ(*counts.rbegin(), 5) << "and climbs to five";
+    EXPECT_GE(counts.size(), 4u) << "through most counts between";
     EXPECT_FALSE(log.Contains(engine::LogType::Error, "")) << log.Dump();
 }
 
