@@ -8,6 +8,7 @@
 #include "engine/math/vector.h"
 
 class dtCrowd;
+struct dtCrowdAgentParams;
 class dtNavMesh;
 class dtNavMeshQuery;
 class dtQueryFilter;
@@ -74,6 +75,10 @@ public:
 
     void AddAgent(NavMeshAgent& agent);
     void RemoveAgent(NavMeshAgent& agent);
+    /// Puts an agent in the crowd, growing the crowd when it is full; its slot, or -1.
+    int AddToCrowd(const float* position, const dtCrowdAgentParams& params);
+    /// Slots in the crowd now; it starts at the agents the level has and doubles as more come.
+    int CrowdCapacity() const { return crowdCapacity_; }
     /// Moves the crowd by `dt` and writes the agents' poses to their transforms.
     void Update(float dt);
 
@@ -89,10 +94,16 @@ private:
     /// Takes the built tile data (Detour frees it) and starts the query and the crowd on it.
     bool StartMesh(unsigned char* data, int size, const NavigationSettings& n);
     void Reattach();
+    /// A crowd of `capacity` slots on the mesh, with the world's avoidance settings; null on failure.
+    dtCrowd* MakeCrowd(int capacity) const;
+    /// Moves every agent to a crowd twice the size, each in its own slot with its state.
+    bool GrowCrowd();
 
     dtNavMesh* navMesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     dtCrowd* crowd_ = nullptr;
+    int crowdCapacity_ = 0;
+    float crowdRadius_ = 0;  // the largest agent radius the crowd's neighbour grid is made for
     std::unique_ptr<dtQueryFilter> filter_;
     std::vector<NavMeshAgent*> agents_;
     /// The agents of one update: one may leave the world while the others are moved.

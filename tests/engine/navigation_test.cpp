@@ -142,4 +142,42 @@ TEST_F(NavigationTest, StoppingWarpingAndLosingTheMesh) {
     Step(2);
 }
 
+// Agents arriving in a crowd that is full move it to a larger one in the middle of a walk: the walk
+// goes on exactly as in a crowd that already had the room, gaps left by departed agents included.
+TEST_F(NavigationTest, ACrowdThatGrowsMidWalkMovesItsAgentsAsOneThatHadRoom) {
+    NavigationWorld& world = runtime->navigation();
+    auto walk = [&](std::vector<int>& capacities) {
+        std::vector<NavMeshAgent*> agents;
+        auto add = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                int k = int(agents.size());
+                NavMeshAgent* a = Agent({-8.0f + float(k % 6) * 1.2f, 0, -8.0f + float(k / 6) * 1.2f});
+                a->SetDestination({7.0f - float(k % 5), 0, -6.0f + float(k % 7)});
+                agents.push_back(a);
+            }
+        };
+        add(6);
+        Step(10);
+        agents[2]->SetEnabled(false);  // a free slot below the ones still walking
+        Step(10);
+        capacities.push_back(world.CrowdCapacity());
+        add(30);
+        capacities.push_back(world.CrowdCapacity());
+        Step(120);
+        std::vector<Vector3> at;
+        for (NavMeshAgent* a : agents) at.push_back(a->transform().Position());
+        for (NavMeshAgent* a : agents) Destroy(&a->gameObject());
+        Step(1);
+        return at;
+    };
+    std::vector<int> grown, roomy;
+    std::vector<Vector3> afterGrowing = walk(grown);
+    std::vector<Vector3> withRoom = walk(roomy);
+    EXPECT_LT(grown[0], 36) << "the crowd starts at what the level has";
+    EXPECT_GE(grown[1], 35);
+    EXPECT_EQ(roomy[0], grown[1]) << "the second walk needs no growing";
+    EXPECT_EQ(afterGrowing, withRoom);
+    EXPECT_GT(Vector3::Distance(afterGrowing[0], {-8, 0, -8}), 3.0f) << "they walked";
+}
+
 }  // namespace
