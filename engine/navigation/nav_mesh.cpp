@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_bake.h"
 #include "engine/navigation/nav_mesh_cache.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/project_settings.h"
@@ -242,6 +245,8 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
     }
     int size = 0;
     if (unsigned char* kept = built_->Find(source, n, size)) return StartMesh(kept, size, n);
+    uint64_t key = bakes_.empty() && bakeOut_.empty() ? 0 : NavMeshBake::Key(source, n);
+    if (!bakes_.empty() && StartBaked(source, n, NavMeshBake::FileOf(bakes_, key), key)) return true;
     RecastInput input = RecastInputOf(source, n);
     rcConfig cfg = RecastConfigFor(n);
     if (!FitGrid(input, cfg)) {
@@ -262,7 +267,39 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
         return false;
     }
     built_->Keep(source, n, data, size);
+    if (!bakeOut_.empty()) {
+        std::string error;
+        std::error_code ec;
+        std::filesystem::create_directories(bakeOut_, ec);
+        if (!NavMeshBake::Write(NavMeshBake::FileOf(bakeOut_, key), key, data, size, error))
+            Log::Error("The navigation mesh bake " + error);
+    }
     return StartMesh(data, size, n);
+}
+
+void NavigationWorld::UseBakes(std::filesystem::path folder, std::filesystem::path writeTo) {
+    bakes_ = std::move(folder);
+    bakeOut_ = std::move(writeTo);
+}
+
+bool NavigationWorld::StartBaked(const NavMeshSource& source, const NavigationSettings& n,
+                                 const std::filesystem::path& file, uint64_t key) {
+    std::string error;
+    std::optional<std::vector<unsigned char>> baked = NavMeshBake::Read(file, key, error);
+    if (baked) {
+        int size = int(baked->size());
+        auto* data = static_cast<unsigned char*>(dtAlloc(baked->size(), DT_ALLOC_PERM));
+        if (data) {
+            std::memcpy(data, baked->data(), baked->size());
+            if (StartMesh(data, size, n)) {
+                built_->Keep(source, n, baked->data(), size);
+                return true;
+            }
+        }
+        error = file.string() + ": Detour cannot start a mesh from it";
+    }
+    if (!error.empty()) Log::Warning("The navigation mesh bake " + error + "; building the mesh instead");
+    return false;
 }
 
 bool NavigationWorld::StartMesh(unsigned char* data, int size, const NavigationSettings& n) {

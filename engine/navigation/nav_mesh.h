@@ -1,6 +1,8 @@
 #pragma once
 // The navigation mesh of the running scene (Recast/Detour): built from the colliders of a level when the
 // level's NavMeshSurface wakes, dropped when it goes. Queries snap points to the mesh and find paths.
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -67,6 +69,9 @@ public:
     /// Geometry this world has built a mesh from before gets that mesh back (NavMeshCache).
     bool Build(const GameObject* root);
     bool Build(const NavMeshSource& source);
+    /// Before building, looks for a bake of the same source in `folder` (NavMeshBake): a damaged one is
+    /// reported and the mesh built. With `writeTo`, a bake of every mesh built is written there.
+    void UseBakes(std::filesystem::path folder, std::filesystem::path writeTo = {});
     void Clear();
     bool HasMesh() const { return navMesh_ != nullptr; }
     /// What built the mesh now in use; a surface clears the mesh only when it is its own.
@@ -93,6 +98,9 @@ public:
 private:
     /// Takes the built tile data (Detour frees it) and starts the query and the crowd on it.
     bool StartMesh(unsigned char* data, int size, const NavigationSettings& n);
+    /// Starts the mesh from the bake at `file`; false when there is none or it is refused (logged).
+    bool StartBaked(const NavMeshSource& source, const NavigationSettings& n,
+                    const std::filesystem::path& file, uint64_t key);
     void Reattach();
     /// A crowd of `capacity` slots on the mesh, with the world's avoidance settings; null on failure.
     dtCrowd* MakeCrowd(int capacity) const;
@@ -110,6 +118,7 @@ private:
     ScratchList<NavMeshAgent*> agentScratch_;
     const void* owner_ = nullptr;
     std::unique_ptr<NavMeshCache> built_;
+    std::filesystem::path bakes_, bakeOut_;
 };
 
 }  // namespace engine
