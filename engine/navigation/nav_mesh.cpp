@@ -245,7 +245,8 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
     }
     int size = 0;
     if (unsigned char* kept = built_->Find(source, n, size)) return StartMesh(kept, size, n);
-    uint64_t key = bakes_.empty() && bakeOut_.empty() ? 0 : NavMeshBake::Key(source, n);
+    uint64_t key =
+        bakes_.empty() && bakeOut_.empty() ? 0 : NavMeshBake::Key(source.triangles, source.walkable, n);
     if (!bakes_.empty() && StartBaked(source, n, NavMeshBake::FileOf(bakes_, key), key)) return true;
     RecastInput input = RecastInputOf(source, n);
     rcConfig cfg = RecastConfigFor(n);

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "engine/core/bounded_file.h"
-#include "engine/navigation/nav_mesh.h"
+#include "engine/math/vector.h"
 #include "engine/physics/project_settings.h"
 
 namespace engine {
@@ -48,19 +48,20 @@ uint64_t GetLE(const std::string& in, size_t at, int bytes) {
 
 }  // namespace
 
-uint64_t NavMeshBake::Key(const NavMeshSource& source, const NavigationSettings& s) {
+uint64_t NavMeshBake::Key(const std::vector<Vector3>& triangles, const std::vector<bool>& walkable,
+                          const NavigationSettings& s) {
     Hash h;
     h.U32(kFormat);
     for (float f : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentMaxSlope, s.cellSize, s.cellHeight})
         h.F32(f);
     h.U32(uint32_t(s.walkableLayers));
-    h.U32(uint32_t(source.triangles.size()));
-    for (const Vector3& v : source.triangles) {
+    h.U32(uint32_t(triangles.size()));
+    for (const Vector3& v : triangles) {
         h.F32(v.x);
         h.F32(v.y);
         h.F32(v.z);
     }
-    for (bool w : source.walkable) h.Byte(w ? 1 : 0);
+    for (bool w : walkable) h.Byte(w ? 1 : 0);
     return h.h;
 }
 

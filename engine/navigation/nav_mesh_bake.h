@@ -11,13 +11,15 @@
 
 namespace engine {
 
-struct NavMeshSource;
 struct NavigationSettings;
+struct Vector3;
 
 class NavMeshBake {
 public:
-    /// The key of a mesh built from `source` with `settings`; equal inputs give equal keys on any run.
-    static uint64_t Key(const NavMeshSource& source, const NavigationSettings& settings);
+    /// The key of a mesh built from `triangles` (three corners each, `walkable` one per triangle) with
+    /// `settings`; equal inputs give equal keys on any run.
+    static uint64_t Key(const std::vector<Vector3>& triangles, const std::vector<bool>& walkable,
+                        const NavigationSettings& settings);
     /// The bake file of `key` in `folder`: "<folder>/<16 hex digits>.navmesh".
     static std::filesystem::path FileOf(const std::filesystem::path& folder, uint64_t key);
     /// The tile data of the bake at `file` if it is whole and made for `key`; none with `error` set

@@ -207,7 +207,8 @@ TEST_F(NavigationTest, AMatchingBakeIsReadAndABrokenOneReportedThenBuilt) {
     std::vector<Vector3> levelMesh = NavMesh::Triangulation();
     NavMeshSource moved = ground;
     for (Vector3& v : moved.triangles) v.x += 3;
-    uint64_t levelKey = NavMeshBake::Key(ground, settings), movedKey = NavMeshBake::Key(moved, settings);
+    uint64_t levelKey = NavMeshBake::Key(ground.triangles, ground.walkable, settings),
+             movedKey = NavMeshBake::Key(moved.triangles, moved.walkable, settings);
     ASSERT_NE(levelKey, movedKey);
 
     runtime->navigation().UseBakes({}, dir);
