@@ -159,6 +159,10 @@ std::optional<int> ParseAppOptions(int argc, char** argv, AppOptions& out) {
                  "When the run ends, save a bug report (log, state and the session's replay) in "
                  "DATA_DIR/bug-reports/")
         ->group(kTools);
+    cli.add_option("--bake-nav-meshes", out.bakeNavMeshes,
+                   "Build every navigation mesh (reading no bake) and write its bake to DIR")
+        ->type_name("DIR")
+        ->group(kTools);
     cli.add_flag("--debug-log", out.debugLog, "Print the framework's log lines")->group(kTools);
     cli.add_flag(
            "--report-saves", out.reportSaves,

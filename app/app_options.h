@@ -49,6 +49,8 @@ struct AppOptions {
     std::string replayFile;
     /// Save a bug report (log, state and the session's replay) in the data folder when the run ends.
     bool bugReport = false;
+    /// Write a bake of every navigation mesh the run builds to this folder (scripts/make-levels).
+    std::string bakeNavMeshes;
     /// The model viewer instead of the game (--viewer, --pose, --level).
     std::optional<bumpa::window::ViewerOptions> viewer;
 };

@@ -1,5 +1,6 @@
 #include "app/game_scene.h"
 
+#include "engine/navigation/nav_mesh.h"
 #include "engine/resources/resources.h"
 #include "engine/runtime/runtime.h"
 #include "framework/analytics/kes_facebook_controller.h"
@@ -10,7 +11,9 @@
 
 namespace app {
 
-void StartGameScene(engine::Runtime& runtime) {
+namespace {
+
+void Start(engine::Runtime& runtime) {
     KestroGM::KesGmIDFAController::Initialize();
     KestroFacebook::KesFacebookController::Initialize();
     Game::KestroTemplates::UI::Common::Scripts::CommonUiController::Initialize();
@@ -18,6 +21,18 @@ void StartGameScene(engine::Runtime& runtime) {
     SROptions::OnStartup();
     engine::Resources::RegisterSceneFile(runtime.scene(), "Game", "Scenes/Game");
     runtime.scene().LoadScene("Game");
+}
+
+}  // namespace
+
+void StartGameScene(engine::Runtime& runtime) {
+    runtime.navigation().UseBakes(engine::Resources::AssetsDirectory() / "Levels" / "NavMeshes");
+    Start(runtime);
+}
+
+void StartGameSceneBakingTo(engine::Runtime& runtime, const std::filesystem::path& folder) {
+    runtime.navigation().UseBakes({}, folder);
+    Start(runtime);
 }
 
 }  // namespace app

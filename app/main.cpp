@@ -31,10 +31,14 @@ bool HasDisplay() {
 }
 
 app::CrashProbeOptions gCrashProbe;
+std::string gBakeNavMeshes;
 
 void BuildGameScene(engine::Runtime& runtime) {
     app::InstallCrashProbe(runtime, gCrashProbe);
-    app::StartGameScene(runtime);
+    if (gBakeNavMeshes.empty())
+        app::StartGameScene(runtime);
+    else
+        app::StartGameSceneBakingTo(runtime, gBakeNavMeshes);
 }
 
 }  // namespace
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::Preferences::UseDataDirectory(options.dataDir);
     if (options.seed) engine::Random::Seed(*options.seed);
     gCrashProbe = {options.reportSaves, options.statChurn, options.seed.value_or(1)};
+    gBakeNavMeshes = options.bakeNavMeshes;
     KestroLog::KesLog::IsDebugModeOn = options.debugLog;
     app::ApplyGmSettings(options);
     if (auto code = session.Start(options)) return *code;

@@ -1,5 +1,6 @@
 #include "engine/navigation/nav_mesh.h"
 
+#include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourCrowd.h>
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
@@ -8,9 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <system_error>
 
 #include "engine/core/log.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_bake.h"
 #include "engine/navigation/nav_mesh_cache.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/project_settings.h"
@@ -23,7 +29,10 @@ namespace engine {
 
 namespace {
 
-constexpr int kMaxAgents = 256;
+// The crowd's slots are walked several times a step, so it holds what the level has: a few to start
+// with, doubling as agents come. Detour's neighbour grid counts its items in 16 bits (four per agent).
+constexpr int kFirstCrowd = 8;
+constexpr int kMaxCrowd = 4096;
 constexpr int kMaxPathPolys = 256;
 NavigationWorld* g_current = nullptr;
 
@@ -236,6 +245,9 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
     }
     int size = 0;
     if (unsigned char* kept = built_->Find(source, n, size)) return StartMesh(kept, size, n);
+    uint64_t key =
+        bakes_.empty() && bakeOut_.empty() ? 0 : NavMeshBake::Key(source.triangles, source.walkable, n);
+    if (!bakes_.empty() && StartBaked(source, n, NavMeshBake::FileOf(bakes_, key), key)) return true;
     RecastInput input = RecastInputOf(source, n);
     rcConfig cfg = RecastConfigFor(n);
     if (!FitGrid(input, cfg)) {
@@ -256,7 +268,39 @@ bool NavigationWorld::Build(const NavMeshSource& source) {
         return false;
     }
     built_->Keep(source, n, data, size);
+    if (!bakeOut_.empty()) {
+        std::string error;
+        std::error_code ec;
+        std::filesystem::create_directories(bakeOut_, ec);
+        if (!NavMeshBake::Write(NavMeshBake::FileOf(bakeOut_, key), key, data, size, error))
+            Log::Error("The navigation mesh bake " + error);
+    }
     return StartMesh(data, size, n);
+}
+
+void NavigationWorld::UseBakes(std::filesystem::path folder, std::filesystem::path writeTo) {
+    bakes_ = std::move(folder);
+    bakeOut_ = std::move(writeTo);
+}
+
+bool NavigationWorld::StartBaked(const NavMeshSource& source, const NavigationSettings& n,
+                                 const std::filesystem::path& file, uint64_t key) {
+    std::string error;
+    std::optional<std::vector<unsigned char>> baked = NavMeshBake::Read(file, key, error);
+    if (baked) {
+        int size = int(baked->size());
+        auto* data = static_cast<unsigned char*>(dtAlloc(baked->size(), DT_ALLOC_PERM));
+        if (data) {
+            std::memcpy(data, baked->data(), baked->size());
+            if (StartMesh(data, size, n)) {
+                built_->Keep(source, n, baked->data(), size);
+                return true;
+            }
+        }
+        error = file.string() + ": Detour cannot start a mesh from it";
+    }
+    if (!error.empty()) Log::Warning("The navigation mesh bake " + error + "; building the mesh instead");
+    return false;
 }
 
 bool NavigationWorld::StartMesh(unsigned char* data, int size, const NavigationSettings& n) {
@@ -267,18 +311,102 @@ bool NavigationWorld::StartMesh(unsigned char* data, int size, const NavigationS
         return false;
     }
     query_ = dtAllocNavMeshQuery();
-    crowd_ = dtAllocCrowd();
-    if (!query_ || dtStatusFailed(query_->init(navMesh_, 4096)) || !crowd_ ||
-        !crowd_->init(kMaxAgents, std::max(n.agentRadius * 2, 1.0f), navMesh_)) {
+    if (!query_ || dtStatusFailed(query_->init(navMesh_, 4096))) {
         Clear();
         return false;
     }
-    dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+    crowdRadius_ = std::max(n.agentRadius * 2, 1.0f);
+    crowdCapacity_ = std::clamp(int(agents_.size()), kFirstCrowd, kMaxCrowd);
+    crowd_ = MakeCrowd(crowdCapacity_);
+    if (!crowd_) {
+        Clear();
+        return false;
+    }
+    Reattach();
+    return true;
+}
+
+dtCrowd* NavigationWorld::MakeCrowd(int capacity) const {
+    dtCrowd* crowd = dtAllocCrowd();
+    if (!crowd || !crowd->init(capacity, crowdRadius_, navMesh_)) {
+        if (crowd) dtFreeCrowd(crowd);
+        return nullptr;
+    }
+    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
     avoid.adaptiveDivs = 7;
     avoid.adaptiveRings = 2;
     avoid.adaptiveDepth = 3;
-    crowd_->setObstacleAvoidanceParams(0, &avoid);
-    Reattach();
+    crowd->setObstacleAvoidanceParams(0, &avoid);
+    return crowd;
+}
+
+int NavigationWorld::AddToCrowd(const float* position, const dtCrowdAgentParams& params) {
+    if (!crowd_) return -1;
+    int index = crowd_->addAgent(position, &params);
+    if (index < 0 && GrowCrowd()) index = crowd_->addAgent(position, &params);
+    return index;
+}
+
+namespace {
+
+// Everything Detour keeps of an agent, so that a grown crowd steps it exactly as the old one would have.
+void MoveAgentState(const dtCrowdAgent& from, dtCrowdAgent& to) {
+    to.state = from.state;
+    to.partial = from.partial;
+    to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+    to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(), from.corridor.getPathCount());
+    // The local boundary is plain data that Detour declares uncopyable only to keep it out of containers.
+    std::memcpy(static_cast<void*>(&to.boundary), &from.boundary, sizeof(dtLocalBoundary));
+    to.topologyOptTime = from.topologyOptTime;
+    std::copy(std::begin(from.neis), std::end(from.neis), std::begin(to.neis));
+    to.nneis = from.nneis;
+    to.desiredSpeed = from.desiredSpeed;
+    dtVcopy(to.npos, from.npos);
+    dtVcopy(to.disp, from.disp);
+    dtVcopy(to.dvel, from.dvel);
+    dtVcopy(to.nvel, from.nvel);
+    dtVcopy(to.vel, from.vel);
+    std::copy(std::begin(from.cornerVerts), std::end(from.cornerVerts), std::begin(to.cornerVerts));
+    std::copy(std::begin(from.cornerFlags), std::end(from.cornerFlags), std::begin(to.cornerFlags));
+    std::copy(std::begin(from.cornerPolys), std::end(from.cornerPolys), std::begin(to.cornerPolys));
+    to.ncorners = from.ncorners;
+    to.targetState = from.targetState;
+    to.targetRef = from.targetRef;
+    dtVcopy(to.targetPos, from.targetPos);
+    to.targetPathqRef = DT_PATHQ_INVALID;
+    // A path the old crowd's queue was still finding is asked for again in the new one.
+    if (to.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+        to.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
+    to.targetReplan = from.targetReplan;
+    to.targetReplanTime = from.targetReplanTime;
+}
+
+}  // namespace
+
+bool NavigationWorld::GrowCrowd() {
+    if (!crowd_ || crowdCapacity_ >= kMaxCrowd) return false;
+    int capacity = std::min(crowdCapacity_ * 2, kMaxCrowd);
+    dtCrowd* grown = MakeCrowd(capacity);
+    if (!grown) return false;
+    // Detour hands out the lowest free slot: free slots of the old crowd are held by placeholders
+    // while the agents are moved, so every agent keeps its index.
+    std::vector<int> placeholders;
+    const float origin[3] = {0, 0, 0};
+    dtCrowdAgentParams placeholder{};
+    placeholder.radius = crowdRadius_ / 2;
+    placeholder.height = 1;
+    for (int i = 0; i < crowdCapacity_; ++i) {
+        const dtCrowdAgent* from = crowd_->getAgent(i);
+        if (!from->active) {
+            placeholders.push_back(grown->addAgent(origin, &placeholder));
+            continue;
+        }
+        MoveAgentState(*from, *grown->getEditableAgent(grown->addAgent(from->npos, &from->params)));
+    }
+    for (int index : placeholders) grown->removeAgent(index);
+    dtFreeCrowd(crowd_);
+    crowd_ = grown;
+    crowdCapacity_ = capacity;
     return true;
 }
 
@@ -288,6 +416,7 @@ void NavigationWorld::Clear() {
     if (query_) dtFreeNavMeshQuery(query_);
     if (navMesh_) dtFreeNavMesh(navMesh_);
     crowd_ = nullptr;
+    crowdCapacity_ = 0;
     query_ = nullptr;
     navMesh_ = nullptr;
     owner_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // The navigation mesh of the running scene (Recast/Detour): built from the colliders of a level when the
 // level's NavMeshSurface wakes, dropped when it goes. Queries snap points to the mesh and find paths.
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/math/vector.h"
 
 class dtCrowd;
+struct dtCrowdAgentParams;
 class dtNavMesh;
 class dtNavMeshQuery;
 class dtQueryFilter;
@@ -66,6 +69,9 @@ public:
     /// Geometry this world has built a mesh from before gets that mesh back (NavMeshCache).
     bool Build(const GameObject* root);
     bool Build(const NavMeshSource& source);
+    /// Before building, looks for a bake of the same source in `folder` (NavMeshBake): a damaged one is
+    /// reported and the mesh built. With `writeTo`, a bake of every mesh built is written there.
+    void UseBakes(std::filesystem::path folder, std::filesystem::path writeTo = {});
     void Clear();
     bool HasMesh() const { return navMesh_ != nullptr; }
     /// What built the mesh now in use; a surface clears the mesh only when it is its own.
@@ -74,6 +80,10 @@ public:
 
     void AddAgent(NavMeshAgent& agent);
     void RemoveAgent(NavMeshAgent& agent);
+    /// Puts an agent in the crowd, growing the crowd when it is full; its slot, or -1.
+    int AddToCrowd(const float* position, const dtCrowdAgentParams& params);
+    /// Slots in the crowd now; it starts at the agents the level has and doubles as more come.
+    int CrowdCapacity() const { return crowdCapacity_; }
     /// Moves the crowd by `dt` and writes the agents' poses to their transforms.
     void Update(float dt);
 
@@ -88,17 +98,27 @@ public:
 private:
     /// Takes the built tile data (Detour frees it) and starts the query and the crowd on it.
     bool StartMesh(unsigned char* data, int size, const NavigationSettings& n);
+    /// Starts the mesh from the bake at `file`; false when there is none or it is refused (logged).
+    bool StartBaked(const NavMeshSource& source, const NavigationSettings& n,
+                    const std::filesystem::path& file, uint64_t key);
     void Reattach();
+    /// A crowd of `capacity` slots on the mesh, with the world's avoidance settings; null on failure.
+    dtCrowd* MakeCrowd(int capacity) const;
+    /// Moves every agent to a crowd twice the size, each in its own slot with its state.
+    bool GrowCrowd();
 
     dtNavMesh* navMesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     dtCrowd* crowd_ = nullptr;
+    int crowdCapacity_ = 0;
+    float crowdRadius_ = 0;  // the largest agent radius the crowd's neighbour grid is made for
     std::unique_ptr<dtQueryFilter> filter_;
     std::vector<NavMeshAgent*> agents_;
     /// The agents of one update: one may leave the world while the others are moved.
     ScratchList<NavMeshAgent*> agentScratch_;
     const void* owner_ = nullptr;
     std::unique_ptr<NavMeshCache> built_;
+    std::filesystem::path bakes_, bakeOut_;
 };
 
 }  // namespace engine

@@ -69,7 +69,7 @@ void NavMeshAgent::Attach(NavigationWorld& w) {
     params.height = 1;
     params.maxAcceleration = 1;
     params.maxSpeed = 1;
-    crowdIndex = w.crowd()->addAgent(nearest, &params);
+    crowdIndex = w.AddToCrowd(nearest, params);
     if (crowdIndex < 0) {
         Log::Error("Too many navigation agents: '" + Name() + "' stays off the mesh");
         return;

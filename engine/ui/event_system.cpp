@@ -55,10 +55,17 @@ EventSystem::DispatchObserver& Observer() {
     static EventSystem::DispatchObserver observer;
     return observer;
 }
-void ResetObserver() {
-    Observer() = {};
+// The event systems enabled now: asked for by the bot's finger every frame, and a scan of the scene's
+// components for the one of them is most of what that costs.
+std::vector<Ref<EventSystem>>& EnabledSystems() {
+    static std::vector<Ref<EventSystem>> enabled;
+    return enabled;
 }
-const bool g_resetRegistered = ProcessState::Register(&ResetObserver);
+void ResetStatics() {
+    Observer() = {};
+    EnabledSystems().clear();
+}
+const bool g_resetRegistered = ProcessState::Register(&ResetStatics);
 
 }  // namespace
 
@@ -68,14 +75,25 @@ void EventSystem::SetDispatchObserver(DispatchObserver observer) {
 
 EventSystem* EventSystem::current() {
     Scene* scene = Scene::CurrentOrNull();
-    return scene ? scene->FindFirstActive<EventSystem>() : nullptr;
+    if (!scene) return nullptr;
+    std::vector<Ref<EventSystem>>& enabled = EnabledSystems();
+    std::erase_if(enabled, [](const Ref<EventSystem>& e) { return !e.IsAlive(); });
+    // The usual single one answers for itself; anything else (two of them, one waking up or going away
+    // this frame) is settled by the scene's own order.
+    if (enabled.size() == 1) {
+        EventSystem* only = enabled.front().Get();
+        if (only->IsFindable() && &only->gameObject().scene() == scene) return only;
+    }
+    return scene->FindFirstActive<EventSystem>();
 }
 
 void EventSystem::OnEnable() {
     frameToken_ = FrameHooks::Current().FrameBegan.Add([this] { ProcessPending(); });
+    EnabledSystems().emplace_back(this);
 }
 
 void EventSystem::OnDisable() {
+    std::erase(EnabledSystems(), Ref<EventSystem>(this));
     FrameHooks::Current().FrameBegan.Remove(frameToken_);
     queue_.clear();
     pointers_.clear();

@@ -2,6 +2,7 @@
 // Sprites by name. A name is either a PNG path under assets/ ("sprites/coin.png"), which the renderer
 // loads, or the name of pixels that code drew at start and registered here.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,8 +41,13 @@ class SpriteRegistry {
 public:
     /// Registers or replaces drawn pixels under `name`; the renderer picks up the new version.
     static void Register(const std::string& name, SpritePixels pixels);
+    /// Registers `names` whose pixels are made when one of them is first found: `make` registers them
+    /// all (or logs why it cannot, and then they are dropped). A sheet nobody draws is never decoded.
+    static void RegisterDeferred(const std::vector<std::string>& names, std::function<void()> make);
     /// The drawn pixels of `name`, or null when none were registered (then it is a file path).
     static const SpritePixels* Find(const std::string& name);
+    /// Whether `name` is registered, made or still to be made, without making it.
+    static bool Has(const std::string& name);
     /// Goes up by one with every registration, so a renderer knows when to upload again.
     static uint64_t Version(const std::string& name);
     static void Clear();

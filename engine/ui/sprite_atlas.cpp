@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/bounded_file.h"
@@ -50,6 +51,33 @@ bool ReadRect(const nlohmann::json& j, Rect& r) {
     return r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0;
 }
 
+// Decodes the sheet and registers each sprite's pixels; false (logged) when the picture is broken.
+bool Cut(const std::string& indexPath, const std::string& image, const std::string& encoded,
+         const std::vector<std::pair<std::string, Rect>>& sprites) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded.data()),
+                                            static_cast<int>(encoded.size()), &w, &h, &n, 4);
+    if (!pixels) return Fail(indexPath, "cannot decode the picture " + image);
+    for (auto& [key, r] : sprites)
+        if (int64_t{r.x} + r.w > w || int64_t{r.y} + r.h > h) {
+            stbi_image_free(pixels);
+            return Fail(indexPath, "sprite '" + key + "' lies outside the picture");
+        }
+    for (auto& [key, r] : sprites) {
+        SpritePixels cut;
+        cut.width = r.w;
+        cut.height = r.h;
+        cut.rgba.resize(size_t(r.w) * size_t(r.h) * 4);
+        for (int row = 0; row < r.h; ++row) {
+            const stbi_uc* from = pixels + (size_t(r.y + row) * size_t(w) + size_t(r.x)) * 4;
+            std::copy(from, from + size_t(r.w) * 4, cut.rgba.begin() + size_t(row) * size_t(r.w) * 4);
+        }
+        SpriteRegistry::Register(SpriteAtlas::SpriteName(indexPath, key), std::move(cut));
+    }
+    stbi_image_free(pixels);
+    return true;
+}
+
 }  // namespace
 
 std::string SpriteAtlas::SpriteName(std::string_view indexPath, std::string_view key) {
@@ -88,44 +116,37 @@ std::vector<std::string> SpriteAtlas::Load(std::string_view indexPath) {
     }
     std::vector<std::string> keys;
     for (auto& [key, r] : sprites) keys.push_back(key);
-    if (!sprites.empty() && SpriteRegistry::Find(SpriteName(indexPath, sprites.front().first))) return keys;
+    if (!sprites.empty() && SpriteRegistry::Has(SpriteName(indexPath, sprites.front().first))) return keys;
 
+    const std::string image = index["image"].get<std::string>();
     std::filesystem::path picture;
-    if (!PictureFile(index["image"].get<std::string>(), picture, error)) {
+    if (!PictureFile(image, picture, error)) {
         Fail(indexPath, error);
         return {};
     }
     auto encoded = ReadBoundedFile(picture, file_limits::kPicture, error);
     if (!encoded) {
-        Fail(indexPath, "cannot read the picture " + index["image"].get<std::string>() + " (" + error + ")");
+        Fail(indexPath, "cannot read the picture " + image + " (" + error + ")");
         return {};
     }
+    // The header is enough to check the rectangles; the pixels are decoded when a sprite is first drawn.
     int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded->data()),
-                                            static_cast<int>(encoded->size()), &w, &h, &n, 4);
-    if (!pixels) {
-        Fail(indexPath, "cannot decode the picture " + index["image"].get<std::string>());
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(encoded->data()),
+                               static_cast<int>(encoded->size()), &w, &h, &n)) {
+        Fail(indexPath, "cannot decode the picture " + image);
         return {};
     }
-    for (auto& [key, r] : sprites) {
+    for (auto& [key, r] : sprites)
         if (int64_t{r.x} + r.w > w || int64_t{r.y} + r.h > h) {
-            stbi_image_free(pixels);
             Fail(indexPath, "sprite '" + key + "' lies outside the picture");
             return {};
         }
-    }
-    for (auto& [key, r] : sprites) {
-        SpritePixels cut;
-        cut.width = r.w;
-        cut.height = r.h;
-        cut.rgba.resize(size_t(r.w) * size_t(r.h) * 4);
-        for (int row = 0; row < r.h; ++row) {
-            const stbi_uc* from = pixels + (size_t(r.y + row) * size_t(w) + size_t(r.x)) * 4;
-            std::copy(from, from + size_t(r.w) * 4, cut.rgba.begin() + size_t(row) * size_t(r.w) * 4);
-        }
-        SpriteRegistry::Register(SpriteName(indexPath, key), std::move(cut));
-    }
-    stbi_image_free(pixels);
+    std::vector<std::string> names;
+    for (auto& [key, r] : sprites) names.push_back(SpriteName(indexPath, key));
+    SpriteRegistry::RegisterDeferred(names, [path = std::string(indexPath), image, sprites,
+                                             bytes = std::make_shared<std::string>(std::move(*encoded))] {
+        Cut(path, image, *bytes, sprites);
+    });
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #include "game/hud/enemies_left_element.h"
 
+#include "engine/core/frame_hooks.h"
 #include "engine/platform/screen.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
@@ -19,8 +20,11 @@ void EnemiesLeftElement::OnDisable() {
 }
 
 void EnemiesLeftElement::Update() {
-    if (auto* rect = GetComponent<engine::RectTransform>())
-        KestroUI::KesWorldLabel::SetReservedTop(float(engine::Screen::Height()) - rect->ScreenRect().y);
+    // The labels and arrows that keep clear of the pill are only drawn, so headless its place is not
+    // laid out every frame.
+    if (engine::FrameHooks::Drawn())
+        if (auto* rect = GetComponent<engine::RectTransform>())
+            KestroUI::KesWorldLabel::SetReservedTop(float(engine::Screen::Height()) - rect->ScreenRect().y);
     Controllers::MatchController* match = Behaviours::BumpaLevelBehaviour::CurrentMatch();
     if (!match) return;
     int left = 0;

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_bake.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
+#include "engine/physics/project_settings.h"
 #include "engine/scene/game_object.h"
 #include "support/runtime_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace engine;
 
@@ -140,6 +146,116 @@ TEST_F(NavigationTest, StoppingWarpingAndLosingTheMesh) {
     EXPECT_FALSE(agent->isOnNavMesh());
     EXPECT_FALSE(agent->SetDestination({0, 0, 0}));
     Step(2);
+}
+
+// Agents arriving in a crowd that is full move it to a larger one in the middle of a walk: the walk
+// goes on exactly as in a crowd that already had the room, gaps left by departed agents included.
+TEST_F(NavigationTest, ACrowdThatGrowsMidWalkMovesItsAgentsAsOneThatHadRoom) {
+    NavigationWorld& world = runtime->navigation();
+    auto walk = [&](std::vector<int>& capacities) {
+        std::vector<NavMeshAgent*> agents;
+        auto add = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                int k = int(agents.size());
+                NavMeshAgent* a = Agent({-8.0f + float(k % 6) * 1.2f, 0, -8.0f + float(k / 6) * 1.2f});
+                a->SetDestination({7.0f - float(k % 5), 0, -6.0f + float(k % 7)});
+                agents.push_back(a);
+            }
+        };
+        add(6);
+        Step(10);
+        agents[2]->SetEnabled(false);  // a free slot below the ones still walking
+        Step(10);
+        capacities.push_back(world.CrowdCapacity());
+        add(30);
+        capacities.push_back(world.CrowdCapacity());
+        Step(120);
+        std::vector<Vector3> at;
+        for (NavMeshAgent* a : agents) at.push_back(a->transform().Position());
+        for (NavMeshAgent* a : agents) Destroy(&a->gameObject());
+        Step(1);
+        return at;
+    };
+    std::vector<int> grown, roomy;
+    std::vector<Vector3> afterGrowing = walk(grown);
+    std::vector<Vector3> withRoom = walk(roomy);
+    EXPECT_LT(grown[0], 36) << "the crowd starts at what the level has";
+    EXPECT_GE(grown[1], 35);
+    EXPECT_EQ(roomy[0], grown[1]) << "the second walk needs no growing";
+    EXPECT_EQ(afterGrowing, withRoom);
+    EXPECT_GT(Vector3::Distance(afterGrowing[0], {-8, 0, -8}), 3.0f) << "they walked";
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A world that finds a bake of the geometry starts from it rather than building (the proof: a bake that
+// holds another mesh under this geometry's key is what comes out). A bake that is cut short, damaged or
+// made for other geometry is reported with its reason, the mesh is built as without it, and the file
+// is left as it was.
+TEST_F(NavigationTest, AMatchingBakeIsReadAndABrokenOneReportedThenBuilt) {
+    std::filesystem::path dir = testing_support::MakeTempDir("bumpa-navbake");
+    ASSERT_FALSE(dir.empty());
+    const NavigationSettings& settings = ProjectSettings::Current().navigation;
+    NavMeshSource ground = NavigationWorld::Collect(level);
+    std::vector<Vector3> levelMesh = NavMesh::Triangulation();
+    NavMeshSource moved = ground;
+    for (Vector3& v : moved.triangles) v.x += 3;
+    uint64_t levelKey = NavMeshBake::Key(ground.triangles, ground.walkable, settings),
+             movedKey = NavMeshBake::Key(moved.triangles, moved.walkable, settings);
+    ASSERT_NE(levelKey, movedKey);
+
+    runtime->navigation().UseBakes({}, dir);
+    ASSERT_TRUE(runtime->navigation().Build(moved));
+    std::vector<Vector3> movedMesh = NavMesh::Triangulation();
+    std::string error;
+    auto movedData = NavMeshBake::Read(NavMeshBake::FileOf(dir, movedKey), movedKey, error);
+    ASSERT_TRUE(movedData) << error;
+    std::filesystem::path file = NavMeshBake::FileOf(dir, levelKey);
+    ASSERT_TRUE(NavMeshBake::Write(file, levelKey, movedData->data(), int(movedData->size()), error))
+        << error;
+    const std::string good = ReadAll(file);
+
+    auto buildFresh = [&] {
+        NavigationWorld fresh;  // nothing built in this process yet
+        fresh.UseBakes(dir);
+        EXPECT_TRUE(fresh.Build(ground));
+        return NavMesh::Triangulation();
+    };
+    EXPECT_EQ(buildFresh(), movedMesh) << "read from the bake";
+    EXPECT_FALSE(log.Contains(LogType::Warning, "bake")) << log.Dump();
+
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x10);
+    std::string otherKey = ReadAll(NavMeshBake::FileOf(dir, movedKey));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"empty", "", "not a navigation mesh bake"},
+        {"cut in its header", good.substr(0, 20), "not a navigation mesh bake"},
+        {"cut in its data", good.substr(0, good.size() - 7), "cut short"},
+        {"one bit flipped", flipped, "checksum"},
+        {"another format", good.substr(0, 8) + '\x09' + good.substr(9), "another format"},
+        {"another geometry's bake", otherKey, "other geometry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        WriteAll(file, c.bytes);
+        EXPECT_EQ(buildFresh(), levelMesh) << "built as without a bake";
+        EXPECT_TRUE(log.Contains(LogType::Warning, file.string())) << log.Dump();
+        EXPECT_TRUE(log.Contains(LogType::Warning, c.why)) << log.Dump();
+        EXPECT_EQ(ReadAll(file), c.bytes) << "the file is left alone";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -103,4 +103,22 @@ TEST_F(SpriteAtlasTest, BadIndexesAreRefusedNamingTheFileAndRegisterNothing) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "sheet/missing")) << log.Dump();
 }
 
+// The picture's header is checked at load; its pixels only when a sprite is first wanted, so a sheet
+// broken past its header is reported then, once, and its sprites are dropped rather than asked for again.
+TEST_F(SpriteAtlasTest, ThePictureIsDecodedWhenASpriteIsFirstFound) {
+    WriteIndex(R"({"image": "sheet/sheet.png", "sprites": {"red": [0, 0, 2, 2], "blue": [2, 0, 2, 2]}})");
+    fs::resize_file(dir / "sheet/sheet.png", 40);  // the size line intact, the pixels cut off
+    EXPECT_EQ(SpriteAtlas::Load("sheet/index").size(), 2u);
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "sheet/index")) << log.Dump();
+    EXPECT_TRUE(SpriteRegistry::Has("sheet/red"));
+
+    EXPECT_EQ(SpriteRegistry::Find("sheet/red"), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot decode the picture sheet/sheet.png"))
+        << log.Dump();
+    log.Clear();
+    EXPECT_EQ(SpriteRegistry::Find("sheet/blue"), nullptr);
+    EXPECT_FALSE(SpriteRegistry::Has("sheet/blue"));
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "sheet")) << "reported once: " << log.Dump();
+}
+
 }  // namespace

@@ -222,4 +222,26 @@ TEST_F(UiEventSystemTest, TwoFingersAreTrackedApart) {
     (void)left, (void)right;
 }
 
+// The current event system is the scene's first active one however many come and go: a second one,
+// the first switched off, deactivated or destroyed, and none at all.
+TEST_F(UiEventSystemTest, TheCurrentEventSystemIsTheScenesFirstActiveOne) {
+    EXPECT_EQ(EventSystem::current(), events);
+    EventSystem* second = MakeEventSystem();
+    EXPECT_EQ(EventSystem::current(), events);
+    events->SetEnabled(false);
+    EXPECT_EQ(EventSystem::current(), second);
+    events->SetEnabled(true);
+    EXPECT_EQ(EventSystem::current(), events);
+    second->gameObject().SetActive(false);
+    EXPECT_EQ(EventSystem::current(), events);
+    events->gameObject().SetActive(false);
+    EXPECT_EQ(EventSystem::current(), nullptr);
+    second->gameObject().SetActive(true);
+    EXPECT_EQ(EventSystem::current(), second);
+    engine::Destroy(&second->gameObject());
+    Step();
+    events->gameObject().SetActive(true);
+    EXPECT_EQ(EventSystem::current(), events);
+}
+
 }  // namespace
