@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/window/ui_renderer_batches.h"
 #include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
 #include "engine/math/mathf.h"
@@ -363,7 +364,9 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
     for (engine::Button* b : engine::Button::Active())
         if (auto* g = b->TargetGraphic()) tints[g] = b->CurrentTint();
 
+    pieces_.clear();
     for (const engine::CanvasElement& e : engine::CollectCanvasElements(scene)) {
+        pieces_.push_back(unsigned(dl->IdxBuffer.Size));
         engine::Color tint = engine::Color::White();
         if (auto it = tints.find(e.graphic); it != tints.end()) tint = it->second;
         if (auto* img = dynamic_cast<engine::Image*>(e.graphic)) {
@@ -383,9 +386,13 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
     ImDrawData* data = ImGui::GetDrawData();
     // The backend makes one draw call per command (a clip rectangle or a texture starts a new one).
     drawCalls_ = 0;
-    for (int i = 0; i < data->CmdListsCount; ++i)
+    data->TotalIdxCount = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        MergeDrawRuns(*data->CmdLists[i], data->CmdLists[i] == dl ? pieces_ : std::vector<unsigned>{});
+        data->TotalIdxCount += data->CmdLists[i]->IdxBuffer.Size;
         for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
             if (!cmd.UserCallback && cmd.ElemCount > 0) ++drawCalls_;
+    }
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 

@@ -78,6 +78,7 @@ private:
     std::map<std::string, Texture> textures_;
     std::unordered_map<uint64_t, TextLayout> layouts_;  // by the text's instance id
     int64_t frame_ = 0;
+    std::vector<unsigned> pieces_;  // where each element's indices begin in the last frame's draw list
 };
 
 }  // namespace bumpa::window
