@@ -17,6 +17,7 @@ using namespace engine;
 namespace {
 
 constexpr const char* kBadge = "test/badge";
+constexpr const char* kOtherBadge = "test/badge-other";
 
 class InterfaceBatchesWindowTest : public window_testing::WindowFixture {
 protected:
@@ -27,19 +28,21 @@ protected:
     void MakeCanvas() {
         // A white sprite, tinted per badge: badges draw from its texture, texts from the font atlas.
         SpriteRegistry::Register(kBadge, {4, 4, std::vector<uint8_t>(4 * 4 * 4, 255)});
+        SpriteRegistry::Register(kOtherBadge, {6, 3, std::vector<uint8_t>(6 * 3 * 4, 255)});
         canvas = &GameObject::Create("Canvas")->transform();
         canvas->gameObject().AddComponent<Canvas>();
     }
 
     // A badge from the sprite at `pos` (screen pixels from the bottom-left) with a text over it.
-    Text* Label(Vector2 pos, Vector2 size, Color badge, const std::string& s, Color ink) {
+    Text* Label(Vector2 pos, Vector2 size, Color badge, const std::string& s, Color ink,
+                const char* sprite = kBadge) {
         auto* o = GameObject::Create("Label", canvas);
         auto* rt = o->AddComponent<RectTransform>();
         rt->SetAnchors({0, 0}, {0, 0});
         rt->SetAnchoredPosition(pos);
         rt->SetSizeDelta(size);
         auto* img = o->AddComponent<Image>();
-        img->SetSprite({kBadge});
+        img->SetSprite({sprite});
         img->SetColor(badge);
         auto* t = GameObject::Create("Text", &o->transform())->AddComponent<Text>();
         t->rectTransform().SetAnchors({0, 0}, {1, 1});
@@ -50,11 +53,12 @@ protected:
         t->SetAlignment(TextAnchor::MiddleCenter);
         return t;
     }
-    // `n` labels apart from each other in rows along the bottom of the screen.
-    void Row(int n) {
+    // `n` labels apart from each other in rows along the bottom of the screen; with `mixed` every other
+    // one shows another sprite (as labels show different flags).
+    void Row(int n, bool mixed = false) {
         for (int i = 0; i < n; ++i)
             Label({40.0f + float(i % 8) * 64, 30.0f + float(i / 8) * 40}, {56, 32}, {0.9f, 0.2f, 0.2f, 1},
-                  "P" + std::to_string(i), Color::White());
+                  "P" + std::to_string(i), Color::White(), mixed && i % 2 ? kOtherBadge : kBadge);
     }
 
     Transform* canvas = nullptr;
@@ -65,14 +69,18 @@ bool White(int r, int g, int b) {
 }
 
 TEST_F(InterfaceBatchesWindowTest, LabelsApartDrawInOneCallPerTextureWhateverTheirNumber) {
-    for (int n : {3, 40}) {
-        SCOPED_TRACE(std::to_string(n) + " labels");
+    const struct {
+        int labels;
+        bool mixed;
+    } cases[] = {{3, false}, {40, false}, {40, true}};
+    for (auto [n, mixed] : cases) {
+        SCOPED_TRACE(std::to_string(n) + (mixed ? " labels of two sprites" : " labels"));
         app->ResetRuntime();
         MakeCanvas();
-        Row(n);
+        Row(n, mixed);
         Frames(2);
         const window_testing::Capture& shot = Shot();
-        EXPECT_EQ(app->InterfaceDrawCalls(), 2) << "the sprite's badges, then the atlas's glyphs";
+        EXPECT_EQ(app->InterfaceDrawCalls(), 2) << "the sprites' badges, then the font's glyphs";
         // Every text stays over its own badge.
         for (Text* t : app->runtime().scene().FindAllActive<Text>())
             EXPECT_GT(CountIn(shot, t->rectTransform().ScreenRect(), White), 5) << t->GetText();
