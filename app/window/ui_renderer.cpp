@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/window/ui_renderer_batches.h"
 #include "engine/core/bounded_file.h"
 #include "engine/core/log.h"
 #include "engine/math/mathf.h"
@@ -29,6 +30,10 @@ namespace {
 constexpr float kFontSizes[] = {24, 48, 96};
 // Sprites are small interface pictures; a larger one would only waste texture memory.
 constexpr int kMaxSpriteSide = 4096;
+// Small sprites (flags, icons) share one texture, so that labels showing different ones draw in one call.
+constexpr int kAtlasSide = 2048;
+constexpr int kAtlasedSide = 256;
+constexpr int kBorder = 4;
 
 ImU32 ToImColor(engine::Color c) {
     auto ch = [](float v) { return int(std::lround(engine::mathf::Clamp01(v) * 255.0f)); };
@@ -47,7 +52,8 @@ float AxisScale(float x, float y) {
 
 UiRenderer::~UiRenderer() {
     for (auto& [_, t] : textures_)
-        if (t.id) glDeleteTextures(1, &t.id);
+        if (t.id && !t.shared) glDeleteTextures(1, &t.id);
+    if (atlas_) glDeleteTextures(1, &atlas_);
     if (initialized_) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui::DestroyContext();
@@ -130,6 +136,9 @@ const UiRenderer::Texture* UiRenderer::SpriteTexture(const std::string& name) {
         t.missing = true;
         return nullptr;
     }
+    t.version = version;
+    if (Atlas(t, pixels, w, h)) return &t;
+    if (t.shared) t = Texture{.version = version};
     if (!t.id) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -140,8 +149,51 @@ const UiRenderer::Texture* UiRenderer::SpriteTexture(const std::string& name) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     t.width = w;
     t.height = h;
-    t.version = version;
     return &t;
+}
+
+bool UiRenderer::Atlas(Texture& t, const uint8_t* pixels, int w, int h) {
+    if (w > kAtlasedSide || h > kAtlasedSide) return false;
+    if (!t.shared || t.width != w || t.height != h) {
+        if (t.id && !t.shared) return false;  // a picture that had a texture of its own keeps it
+        // Each slot has a border of its edge's texels, a few wide: a quad whose coordinates run a little past
+        // the picture (labels do) reads there what clamping its own texture would.
+        int sw = w + 2 * kBorder, sh = h + 2 * kBorder;
+        if (atlasX_ + sw > kAtlasSide) atlasX_ = 0, atlasY_ += shelfH_, shelfH_ = 0;
+        if (atlasY_ + sh > kAtlasSide) return false;
+        t.slotX = atlasX_ + kBorder, t.slotY = atlasY_ + kBorder;
+        atlasX_ += sw, shelfH_ = std::max(shelfH_, sh);
+    }
+    if (!atlas_) {
+        glGenTextures(1, &atlas_);
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        std::vector<uint8_t> clear(size_t(kAtlasSide) * kAtlasSide * 4, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSide, kAtlasSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     clear.data());
+    }
+    int sw = w + 2 * kBorder, sh = h + 2 * kBorder;
+    std::vector<uint8_t> padded(size_t(sw) * size_t(sh) * 4);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            int fx = std::clamp(x - kBorder, 0, w - 1), fy = std::clamp(y - kBorder, 0, h - 1);
+            std::copy_n(pixels + (size_t(fy) * size_t(w) + size_t(fx)) * 4, 4,
+                        &padded[(size_t(y) * sw + x) * 4]);
+        }
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, t.slotX - kBorder, t.slotY - kBorder, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE,
+                    padded.data());
+    t.id = atlas_;
+    t.shared = true;
+    t.width = w, t.height = h;
+    float side = float(kAtlasSide);
+    t.u0 = float(t.slotX) / side, t.v0 = float(t.slotY) / side;
+    t.u1 = float(t.slotX + w) / side, t.v1 = float(t.slotY + h) / side;
+    return true;
 }
 
 void UiRenderer::DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const engine::Image& img,
@@ -166,8 +218,9 @@ void UiRenderer::DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const
     ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     auto uvOf = [&](Vector2 local) {
         if (!tex) return white;
-        return ImVec2((local.x - e.layout.rect.x) / e.layout.rect.width,
-                      1.0f - (local.y - e.layout.rect.y) / e.layout.rect.height);
+        float fx = (local.x - e.layout.rect.x) / e.layout.rect.width;
+        float fy = 1.0f - (local.y - e.layout.rect.y) / e.layout.rect.height;
+        return ImVec2(tex->u0 + fx * (tex->u1 - tex->u0), tex->v0 + fy * (tex->v1 - tex->v0));
     };
     ImTextureID id = tex ? reinterpret_cast<ImTextureID>(intptr_t(tex->id)) : ImGui::GetIO().Fonts->TexID;
 
@@ -363,7 +416,9 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
     for (engine::Button* b : engine::Button::Active())
         if (auto* g = b->TargetGraphic()) tints[g] = b->CurrentTint();
 
+    pieces_.clear();
     for (const engine::CanvasElement& e : engine::CollectCanvasElements(scene)) {
+        pieces_.push_back(unsigned(dl->IdxBuffer.Size));
         engine::Color tint = engine::Color::White();
         if (auto it = tints.find(e.graphic); it != tints.end()) tint = it->second;
         if (auto* img = dynamic_cast<engine::Image*>(e.graphic)) {
@@ -383,9 +438,13 @@ void UiRenderer::Render(const engine::Scene& scene, int width, int height, float
     ImDrawData* data = ImGui::GetDrawData();
     // The backend makes one draw call per command (a clip rectangle or a texture starts a new one).
     drawCalls_ = 0;
-    for (int i = 0; i < data->CmdListsCount; ++i)
+    data->TotalIdxCount = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        MergeDrawRuns(*data->CmdLists[i], data->CmdLists[i] == dl ? pieces_ : std::vector<unsigned>{});
+        data->TotalIdxCount += data->CmdLists[i]->IdxBuffer.Size;
         for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
             if (!cmd.UserCallback && cmd.ElemCount > 0) ++drawCalls_;
+    }
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 

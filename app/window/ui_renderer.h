@@ -42,6 +42,9 @@ private:
         int width = 0, height = 0;
         uint64_t version = 0;
         bool missing = false;
+        bool shared = false;                   // a slot of the sprite atlas, not a texture of its own
+        int slotX = 0, slotY = 0;              // the slot's corner in the atlas, inside its border
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // where the picture lies in `id`
     };
     // A text's lines as laid out for one string, size and box: kept while none of them changes.
     struct TextLayout {
@@ -65,6 +68,9 @@ private:
         int64_t lastUsed = 0;
     };
     const Texture* SpriteTexture(const std::string& name);
+    /// Puts a small picture into the sprite atlas (in its old slot when the size is the same); false when
+    /// it is too large or the atlas is full.
+    bool Atlas(Texture& t, const uint8_t* pixels, int w, int h);
     const TextLayout& LayOut(engine::Text& text, float scale, float boxW, bool wrap);
     ImFont* FontFor(bool bold, float pixelSize) const;
     void DrawImage(ImDrawList* dl, const engine::CanvasElement& e, const engine::Image& img, unsigned tint);
@@ -76,8 +82,11 @@ private:
     int drawCalls_ = 0;
     std::vector<std::pair<float, ImFont*>> regular_, bold_;
     std::map<std::string, Texture> textures_;
+    GLuint atlas_ = 0;
+    int atlasX_ = 0, atlasY_ = 0, shelfH_ = 0;          // the next free slot, on shelves filled left to right
     std::unordered_map<uint64_t, TextLayout> layouts_;  // by the text's instance id
     int64_t frame_ = 0;
+    std::vector<unsigned> pieces_;  // where each element's indices begin in the last frame's draw list
 };
 
 }  // namespace bumpa::window

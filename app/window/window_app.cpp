@@ -139,6 +139,10 @@ void WindowApp::InstallDisplayApplier() {
     KestroUtils::DisplaySettings::SetApplier(std::move(applier));
 }
 
+int WindowApp::InterfaceDrawCalls() const {
+    return ui_ ? ui_->DrawCalls() : 0;
+}
+
 float WindowApp::RenderScaleX() const {
     return renderScale_ ? renderScale_->ScaleX() : 1.0f;
 }

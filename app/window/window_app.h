@@ -65,6 +65,8 @@ public:
     bool RunFrame(float dt, bool capture = false);
     const Capture& LastCapture() const { return capture_; }
     const FrameStats& Stats() const { return stats_; }
+    /// The interface's draw calls in the last drawn frame.
+    int InterfaceDrawCalls() const;
 
     /// Window points to engine screen pixels (origin bottom-left).
     engine::Vector2 WindowToScreen(float x, float y) const;
