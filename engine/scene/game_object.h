@@ -93,6 +93,14 @@ public:
     static uint64_t HierarchyVersion() { return hierarchyVersion_; }
     /// Counts every component added to or taken from any object in the process.
     static uint64_t ComponentsVersion() { return componentsVersion_; }
+    /// Both counts together: a cache of component lookups (who has which component, under whom) that
+    /// was made at one stamp still holds while the stamp is the same.
+    struct LookupStamp {
+        uint64_t hierarchy = ~0ull;
+        uint64_t components = ~0ull;
+        bool operator==(const LookupStamp&) const = default;
+    };
+    static LookupStamp CurrentLookupStamp() { return {hierarchyVersion_, componentsVersion_}; }
 
 private:
     friend class Scene;

@@ -18,14 +18,24 @@ const Canvas* ParentCanvas(const Canvas& c) {
 }
 }  // namespace
 
+void Canvas::FindRoot() const {
+    GameObject::LookupStamp now = GameObject::CurrentLookupStamp();
+    if (rootStamp_ == now) return;
+    rootStamp_ = now;
+    const Canvas* c = this;
+    while (const Canvas* p = ParentCanvas(*c)) c = p;
+    root_ = c;
+    scaler_ = c->GetComponent<CanvasScaler>();
+}
+
 bool Canvas::IsRootCanvas() const {
-    return ParentCanvas(*this) == nullptr;
+    FindRoot();
+    return root_ == this;
 }
 
 const Canvas& Canvas::RootCanvas() const {
-    const Canvas* c = this;
-    while (const Canvas* p = ParentCanvas(*c)) c = p;
-    return *c;
+    FindRoot();
+    return *root_;
 }
 
 int Canvas::EffectiveSortingOrder() const {
@@ -39,10 +49,9 @@ int Canvas::EffectiveSortingOrder() const {
 }
 
 float Canvas::ScaleFactor() const {
-    const Canvas& root = RootCanvas();
-    auto* scaler = root.GetComponent<CanvasScaler>();
-    if (!scaler) return 1.0f;
-    return scaler->ScaleFactorFor(float(Screen::Width()), float(Screen::Height()));
+    FindRoot();
+    if (!scaler_) return 1.0f;
+    return scaler_->ScaleFactorFor(float(Screen::Width()), float(Screen::Height()));
 }
 
 RectLayout Canvas::RootLayout() const {

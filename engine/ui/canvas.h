@@ -8,11 +8,14 @@
 #include "engine/math/vector.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
 
 enum class RenderMode { ScreenSpaceOverlay = 0 };
+
+class CanvasScaler;
 
 class Canvas final : public Component {
 public:
@@ -43,6 +46,13 @@ public:
     static const std::vector<Canvas*>& Active();
 
 private:
+    /// The root canvas and its scaler, asked for on every layout: found again only when the lookup
+    /// stamp has moved.
+    void FindRoot() const;
+
+    mutable GameObject::LookupStamp rootStamp_;
+    mutable const Canvas* root_ = nullptr;
+    mutable const CanvasScaler* scaler_ = nullptr;
     int32_t activeSlot_ = -1;
     int sortingOrder_ = 0;
     bool overrideSorting_ = false;

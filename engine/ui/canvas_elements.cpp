@@ -15,12 +15,40 @@ struct Layer {
     std::vector<CanvasElement> elements;
 };
 
-// Kept between walks, so that a walk over an unchanged interface reuses the room of the last one: the
-// event system walks on every pointer move.
+// One object under a root canvas with the components the walk asks it for, found once while the
+// hierarchy and the components stay as they were. Activity and enabled flags change without either
+// count moving, so they are read on every walk.
+struct Node {
+    const GameObject* object;
+    Canvas* canvas;
+    RectTransform* rect;
+    CanvasGroup* group;
+    uint32_t parent;  // the node above; a root canvas's own node has none
+    uint32_t end;     // one past the last node of this one's subtree
+    uint32_t firstGraphic, endGraphic;
+};
+
+// What one object passes down to its children during a walk.
+struct Inherited {
+    RectLayout layout;
+    size_t layer;
+    float alpha;
+    bool blocks;
+};
+
+// Kept between walks, so that a walk over an unchanged interface reuses the room of the last one and
+// asks no object for its components again: the event system walks on every pointer move.
 struct Walk {
     std::vector<Layer> layers;
     size_t used = 0;
     std::vector<Canvas*> roots;
+    std::vector<size_t> rootNodes;
+    std::vector<Node> nodes;
+    std::vector<Graphic*> graphics;
+    std::vector<Inherited> inherited;
+    // What the nodes were made from: the lookup stamp and the active canvases.
+    GameObject::LookupStamp stamp;
+    std::vector<Canvas*> activeSeen;
 
     size_t NewLayer(int order) {
         if (used == layers.size()) layers.push_back({});
@@ -29,28 +57,67 @@ struct Walk {
         return used++;
     }
 
-    void Visit(const GameObject& o, const RectLayout& parent, size_t layer, float alpha, bool blocks,
-               bool root) {
-        if (!o.ActiveSelf()) return;
-        RectLayout layout;
-        auto* canvas = o.GetComponent<Canvas>();
-        if (canvas && !canvas->Enabled()) return;
-        if (root) {
-            layout = canvas->RootLayout();
-        } else if (auto* rt = o.GetComponent<RectTransform>()) {
-            layout = rt->LayoutIn(parent);
-        } else {
-            layout = RectTransform::StretchedLayoutIn(parent, o.transform());
-        }
-        if (canvas && !root && canvas->OverrideSorting()) layer = NewLayer(canvas->SortingOrder());
-        if (auto* group = o.GetComponent<CanvasGroup>(); group && group->Enabled()) {
-            alpha *= group->Alpha();
-            blocks = blocks && group->BlocksRaycasts();
-        }
+    void Add(const GameObject& o, uint32_t parent) {
+        auto at = static_cast<uint32_t>(nodes.size());
+        nodes.push_back(Node{&o, o.GetComponent<Canvas>(), o.GetComponent<RectTransform>(),
+                             o.GetComponent<CanvasGroup>(), parent, 0, static_cast<uint32_t>(graphics.size()),
+                             0});
         for (auto& c : o.Components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled())
-                layers[layer].elements.push_back(CanvasElement{g, layout, 0, alpha, blocks});
-        for (auto& child : o.Children()) Visit(*child, layout, layer, alpha, blocks, false);
+            if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics.push_back(g);
+        nodes[at].endGraphic = static_cast<uint32_t>(graphics.size());
+        for (auto& child : o.Children()) Add(*child, at);
+        nodes[at].end = static_cast<uint32_t>(nodes.size());
+    }
+
+    void Refresh() {
+        GameObject::LookupStamp now = GameObject::CurrentLookupStamp();
+        const std::vector<Canvas*>& active = Canvas::Active();
+        if (now == stamp && active == activeSeen) return;
+        stamp = now;
+        activeSeen = active;
+        // Creation order among canvases of one sorting order, as the stable sort of layers keeps it.
+        roots.clear();
+        for (Canvas* c : active)
+            if (c->IsRootCanvas()) roots.push_back(c);
+        std::sort(roots.begin(), roots.end(),
+                  [](const Canvas* a, const Canvas* b) { return a->CreationOrder() < b->CreationOrder(); });
+        nodes.clear();
+        graphics.clear();
+        rootNodes.clear();
+        for (Canvas* c : roots) {
+            rootNodes.push_back(nodes.size());
+            Add(c->gameObject(), 0);
+        }
+        inherited.resize(nodes.size());
+    }
+
+    void Visit(size_t root, size_t layer) {
+        for (size_t i = root; i < nodes[root].end;) {
+            const Node& n = nodes[i];
+            if (!n.object->ActiveSelf() || (n.canvas && !n.canvas->Enabled())) {
+                i = n.end;
+                continue;
+            }
+            Inherited here;
+            if (i == root) {
+                here = {n.canvas->RootLayout(), layer, 1.0f, true};
+            } else {
+                here = inherited[n.parent];
+                here.layout = n.rect ? n.rect->LayoutIn(here.layout)
+                                     : RectTransform::StretchedLayoutIn(here.layout, n.object->transform());
+                if (n.canvas && n.canvas->OverrideSorting()) here.layer = NewLayer(n.canvas->SortingOrder());
+            }
+            if (n.group && n.group->Enabled()) {
+                here.alpha *= n.group->Alpha();
+                here.blocks = here.blocks && n.group->BlocksRaycasts();
+            }
+            for (uint32_t g = n.firstGraphic; g < n.endGraphic; ++g)
+                if (graphics[g]->IsActiveAndEnabled())
+                    layers[here.layer].elements.push_back(
+                        CanvasElement{graphics[g], here.layout, 0, here.alpha, here.blocks});
+            inherited[i] = here;
+            ++i;
+        }
     }
 };
 
@@ -61,15 +128,10 @@ void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out) 
     static Walk walk;
     walk.used = 0;
     out.clear();
-    // Creation order among canvases of one sorting order, as the stable sort below keeps it.
-    walk.roots.clear();
-    for (Canvas* c : Canvas::Active())
-        if (c->IsRootCanvas()) walk.roots.push_back(c);
-    std::sort(walk.roots.begin(), walk.roots.end(),
-              [](const Canvas* a, const Canvas* b) { return a->CreationOrder() < b->CreationOrder(); });
-    for (Canvas* c : walk.roots) {
-        size_t layer = walk.NewLayer(c->SortingOrder());
-        walk.Visit(c->gameObject(), RectLayout{}, layer, 1.0f, true, true);
+    walk.Refresh();
+    for (size_t r = 0; r < walk.roots.size(); ++r) {
+        size_t layer = walk.NewLayer(walk.roots[r]->SortingOrder());
+        walk.Visit(walk.rootNodes[r], layer);
     }
     // A stable insertion sort of the layers in use: few, mostly in order already, and it moves no
     // element lists around (a swap keeps each list's room).

@@ -90,33 +90,34 @@ RectLayout RectTransform::StretchedLayoutIn(const RectLayout& parent, const Tran
     return out;
 }
 
-RectLayout RectTransform::Layout() const {
-    // The chain from the topmost object down to this one; the layout starts at the root canvas. Held on
-    // the stack for interface depths (input code asks on every pointer move).
-    constexpr size_t kInline = 48;
-    const GameObject* inlineChain[kInline];
-    std::vector<const GameObject*> deep;
-    size_t depth = 0;
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) ++depth;
-    if (depth > kInline) deep.resize(depth);
-    const GameObject** chain = depth > kInline ? deep.data() : inlineChain;
-    size_t at = depth;
-    for (const GameObject* o = &gameObject(); o; o = o->Parent()) chain[--at] = o;
-    size_t start = 0;
-    RectLayout layout;
-    layout.rect = {0, 0, float(Screen::Width()), float(Screen::Height())};
-    for (size_t i = 0; i < depth; ++i)
-        if (auto* canvas = chain[i]->GetComponent<Canvas>()) {
-            layout = canvas->RootLayout();
-            start = i + 1;
-            break;
+void RectTransform::FindChain() const {
+    GameObject::LookupStamp now = GameObject::CurrentLookupStamp();
+    if (chainStamp_ == now) return;
+    chainStamp_ = now;
+    chainCanvas_ = nullptr;
+    chain_.clear();
+    // Collected bottom-up; the topmost canvas starts the layout, so it and everything above it go.
+    size_t keep = 0;
+    for (const GameObject* o = &gameObject(); o; o = o->Parent()) {
+        if (auto* canvas = o->GetComponent<Canvas>()) {
+            chainCanvas_ = canvas;
+            keep = chain_.size();
         }
-    for (size_t i = start; i < depth; ++i) {
-        if (auto* rt = chain[i]->GetComponent<RectTransform>())
-            layout = rt->LayoutIn(layout);
-        else
-            layout = StretchedLayoutIn(layout, chain[i]->transform());
+        chain_.push_back({o->GetComponent<RectTransform>(), &o->transform()});
     }
+    if (chainCanvas_) chain_.resize(keep);
+    std::reverse(chain_.begin(), chain_.end());
+}
+
+RectLayout RectTransform::Layout() const {
+    FindChain();
+    RectLayout layout;
+    if (chainCanvas_)
+        layout = chainCanvas_->RootLayout();
+    else
+        layout.rect = {0, 0, float(Screen::Width()), float(Screen::Height())};
+    for (const ChainStep& step : chain_)
+        layout = step.rect ? step.rect->LayoutIn(layout) : StretchedLayoutIn(layout, *step.transform);
     return layout;
 }
 

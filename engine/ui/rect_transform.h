@@ -7,9 +7,11 @@
 // Canvas units are the canvas's own units (screen pixels divided by the canvas scale factor); screen
 // pixels have their origin at the bottom-left, y up.
 #include <array>
+#include <vector>
 
 #include "engine/math/vector.h"
 #include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
 
 namespace engine {
 
@@ -50,6 +52,8 @@ struct RectLayout {
     bool ContainsScreenPoint(Vector2 screen) const;
 };
 
+class Canvas;
+
 class RectTransform final : public Component {
 public:
     BUMPA_COMPONENT(RectTransform)
@@ -86,6 +90,17 @@ public:
     void Configure(Archive& a) override;
 
 private:
+    // The objects from the canvas that starts the layout down to this one, with what each is laid out
+    // by: asked on every pointer move, found again only when the lookup stamp has moved.
+    struct ChainStep {
+        const RectTransform* rect;
+        const Transform* transform;
+    };
+    void FindChain() const;
+
+    mutable GameObject::LookupStamp chainStamp_;
+    mutable const Canvas* chainCanvas_ = nullptr;
+    mutable std::vector<ChainStep> chain_;
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 pivot_{0.5f, 0.5f};

@@ -93,8 +93,17 @@ VirtualCamera* CameraBrain::Choose() const {
     return best;
 }
 
+Camera* CameraBrain::OwnCamera() {
+    GameObject::LookupStamp now = GameObject::CurrentLookupStamp();
+    if (cameraStamp_ != now) {
+        cameraStamp_ = now;
+        camera_ = GetComponent<Camera>();
+    }
+    return camera_;
+}
+
 void CameraBrain::ManualUpdate(float dt) {
-    Camera* camera = GetComponent<Camera>();
+    Camera* camera = OwnCamera();
     Transform& me = transform();
     VirtualCamera* chosen = Choose();
     if (chosen != active_.Get()) {

@@ -10,9 +10,12 @@
 #include "engine/math/quaternion.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 
 namespace engine {
+
+class Camera;
 
 class VirtualCamera final : public Component {
 public:
@@ -72,7 +75,11 @@ public:
 
 private:
     VirtualCamera* Choose() const;
+    /// The camera beside the brain, looked for again only when the lookup stamp has moved.
+    Camera* OwnCamera();
 
+    GameObject::LookupStamp cameraStamp_;
+    Camera* camera_ = nullptr;
     Ref<VirtualCamera> active_;
     bool blending_ = false;
     bool cutPending_ = false;

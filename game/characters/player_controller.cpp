@@ -24,10 +24,6 @@ using engine::Vector3;
 
 namespace {
 
-IJumpTarget* AsJumpTarget(engine::Component* c) {
-    return dynamic_cast<IJumpTarget*>(c);
-}
-
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
@@ -45,7 +41,7 @@ void PlayerController::Configure(engine::Archive& a) {
 }
 
 IJumpTarget* PlayerController::CurrentTarget() const {
-    return AsJumpTarget(_currentTarget.Get());
+    return _currentTarget.Get();
 }
 
 void PlayerController::Initialize() {
@@ -151,17 +147,17 @@ bool PlayerController::StepLeavesPlatform(Vector3 step) const {
 }
 
 void PlayerController::UpdateIndicator() {
-    IJumpTarget* chosen = nullptr;
-    for (auto& ref : _targetsInRange) {
-        IJumpTarget* t = AsJumpTarget(ref.Get());
+    const TargetRef* chosen = nullptr;
+    for (const TargetRef& ref : _targetsInRange) {
+        IJumpTarget* t = ref.Get();
         if (!t || !t->CanBeJumpedOn()) continue;
         if (Vector3::Distance(t->transform().Position(), transform().Position()) <= kTargetRange &&
             IsInSight(t->transform(), kTargetSightAngle)) {
-            chosen = t;
+            chosen = &ref;
             break;
         }
     }
-    _currentTarget = chosen ? &dynamic_cast<engine::Component&>(*chosen) : nullptr;
+    _currentTarget = chosen ? *chosen : TargetRef{};
     LockIndicator(chosen != nullptr);
 }
 
@@ -170,9 +166,9 @@ void PlayerController::TargetDetectorOnTriggerEnter(engine::Collider* other) {
     auto* target = other->gameObject().GetComponentInParent<IJumpTarget>();
     if (!target || target == this) return;
     auto* c = &dynamic_cast<engine::Component&>(*target);
-    for (auto& ref : _targetsInRange)
-        if (ref.Get() == c) return;
-    _targetsInRange.emplace_back(c);
+    for (const TargetRef& ref : _targetsInRange)
+        if (ref.component.Get() == c) return;
+    _targetsInRange.push_back({engine::Ref<engine::Component>(c), target});
 }
 
 void PlayerController::TargetDetectorOnTriggerExit(engine::Collider* other) {
@@ -180,7 +176,7 @@ void PlayerController::TargetDetectorOnTriggerExit(engine::Collider* other) {
     auto* target = other->gameObject().GetComponentInParent<IJumpTarget>();
     if (!target || target == this) return;
     auto* c = &dynamic_cast<engine::Component&>(*target);
-    std::erase_if(_targetsInRange, [c](const engine::Ref<engine::Component>& r) { return r.Get() == c; });
+    std::erase_if(_targetsInRange, [c](const TargetRef& r) { return r.component.Get() == c; });
 }
 
 void PlayerController::OnPointerUp() {
@@ -190,7 +186,7 @@ void PlayerController::OnPointerUp() {
     LockIndicator(false);
     if (IJumpTarget* target = CurrentTarget(); target && target->CanBeJumpedOn()) {
         _inputEnabled = false;
-        _currentTarget.Reset();
+        _currentTarget = {};
         JumpTo(target);
         return;
     }

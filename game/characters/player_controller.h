@@ -84,14 +84,21 @@ private:
     engine::Vector3 _direction;
     float _movementSpeedFactor = 0;
     bool _isInitialized = false;
-    engine::Ref<engine::Component> _currentTarget;
+    /// A target kept with the interface it was found as, so the per-frame choice casts nothing: the
+    /// reference says whether the component still lives, and while it does the interface is its own.
+    struct TargetRef {
+        engine::Ref<engine::Component> component;
+        IJumpTarget* target = nullptr;
+        IJumpTarget* Get() const { return component.Get() ? target : nullptr; }
+    };
+    TargetRef _currentTarget;
     bool _hitBarrier = false;
     bool _canJump = true;
     float _jumpCoolDownTime = 1;
     engine::RoutineId _jumpCoolDownTimer;
     bool _isMatchEnded = false;
     /// Targets inside the detector, in the order they came in.
-    std::vector<engine::Ref<engine::Component>> _targetsInRange;
+    std::vector<TargetRef> _targetsInRange;
 };
 
 }  // namespace Game::Scripts::Characters

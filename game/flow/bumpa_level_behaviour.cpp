@@ -1,6 +1,7 @@
 #include "game/flow/bumpa_level_behaviour.h"
 
 #include "engine/core/log.h"
+#include "engine/core/process_state.h"
 #include "engine/tween/tween_manager.h"
 #include "game/characters/character_controller.h"
 #include "game/characters/character_holder_controller.h"
@@ -19,6 +20,15 @@ using Controllers::InputController;
 namespace {
 // Ten times the benchmarks' stress match.
 constexpr int kMaxEnemies = 1000;
+
+// The level last asked about and what it is as one of ours: the HUD and the hints ask every frame, and
+// while the reference lives it is the same object, so the answer stands.
+struct CurrentLevelSeen {
+    engine::Ref<LevelBehaviour> level;
+    BumpaLevelBehaviour* bumpa = nullptr;
+};
+CurrentLevelSeen g_currentSeen;
+const bool kCurrentSeenReset = engine::ProcessState::Register(+[] { g_currentSeen = {}; });
 }  // namespace
 
 void BumpaLevelBehaviour::Configure(engine::Archive& a) {
@@ -32,7 +42,11 @@ void BumpaLevelBehaviour::Configure(engine::Archive& a) {
 
 BumpaLevelBehaviour* BumpaLevelBehaviour::Current() {
     auto* game = Controllers::InGameController::Instance();
-    return game ? dynamic_cast<BumpaLevelBehaviour*>(game->CurrentLevel()) : nullptr;
+    LevelBehaviour* level = game ? game->CurrentLevel() : nullptr;
+    if (!level) return nullptr;
+    if (g_currentSeen.level.Get() != level)
+        g_currentSeen = {level, dynamic_cast<BumpaLevelBehaviour*>(level)};
+    return g_currentSeen.bumpa;
 }
 
 Controllers::MatchController* BumpaLevelBehaviour::CurrentMatch() {

@@ -18,7 +18,12 @@ void JumpHint::Update() {
         _given = _showing = false;
     }
     Controllers::MatchController* match = level ? level->MatchController() : nullptr;
-    auto* player = match ? dynamic_cast<Characters::PlayerController*>(match->Player()) : nullptr;
+    Characters::CharacterController* character = match ? match->Player() : nullptr;
+    if (_playerSeen.Get() != character) {
+        _playerSeen = character;
+        _player = dynamic_cast<Characters::PlayerController*>(character);
+    }
+    Characters::PlayerController* player = character ? _player : nullptr;
     UI::IndicatorBehaviour* ring = player ? player->Indicator() : nullptr;
     auto* tutorials = Controllers::TutorialController::Instance();
     if (!ring || !tutorials) return;

@@ -4,6 +4,11 @@
 // shown once a level, on the first level only, after the drag hint.
 #include "engine/scene/component.h"
 
+namespace Game::Scripts::Characters {
+class CharacterController;
+class PlayerController;
+}  // namespace Game::Scripts::Characters
+
 namespace Game::Scripts::Behaviours {
 
 class BumpaLevelBehaviour;
@@ -22,6 +27,9 @@ public:
 
 private:
     engine::Ref<BumpaLevelBehaviour> _level;  // the level this hint belongs to
+    // The match's player as last seen, and the same object as a player controller (asked every frame).
+    engine::Ref<Characters::CharacterController> _playerSeen;
+    Characters::PlayerController* _player = nullptr;
     bool _given = false;
     bool _showing = false;
     float _unlockedFor = 0;

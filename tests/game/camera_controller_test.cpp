@@ -68,6 +68,18 @@ TEST_F(CameraTest, TheBrainShowsTheBestLiveShotAndBlendsToANewOne) {
     ExpectNear(Shown(), {0, 10, 0});  // a higher priority wins
 }
 
+TEST_F(CameraTest, TheBrainDrivesTheCameraBesideItEvenWhenThatCameraIsReplaced) {
+    start->fieldOfView = 35;
+    Step(1);
+    EXPECT_FLOAT_EQ(brain->GetComponent<Camera>()->FieldOfView(), 35);
+    Destroy(brain->GetComponent<Camera>());
+    Step(1);
+    auto* replacement = brain->gameObject().AddComponent<Camera>();
+    start->fieldOfView = 50;
+    Step(1);
+    EXPECT_FLOAT_EQ(replacement->FieldOfView(), 50);
+}
+
 TEST_F(CameraTest, ChangeCameraActivatesOneShotAndTheLastWaitWins) {
     CameraController* controller = Controller();
     GameObject* player = GameObject::Create("player");
