@@ -5,6 +5,7 @@
 
 #include "app/window/frustum.h"
 #include "app/window/lit_shading.h"
+#include "app/window/mesh_faces.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/core/log.h"
@@ -15,6 +16,7 @@ namespace bumpa::window {
 
 using engine::Matrix4x4;
 using engine::Vector3;
+using Faces = SceneRenderer::Faces;
 
 namespace {
 
@@ -161,13 +163,8 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
         for (const Vector3& d : shape.deltaVertices) g.shapeReach = std::max(g.shapeReach, d.Magnitude());
     PointSkin(g.skin);
     EnableInstanceAttributes();
-    // Indices that point past the vertices would read out of bounds on the GPU; drop their triangles.
-    std::vector<uint32_t> idx;
-    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
-        if (a < m.vertices.size() && b < m.vertices.size() && c < m.vertices.size())
-            idx.insert(idx.end(), {a, b, c});
-    }
+    const std::vector<uint32_t> idx = OutwardTriangles(m.vertices, m.normals, m.indices);
+    g.closed = ClosesRound(m.vertices, idx);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
@@ -236,6 +233,7 @@ const SkinnedRenderer::Palette& SkinnedRenderer::PaletteOf(engine::Skeleton& ske
     for (const Matrix4x4& m : skin_) {
         palette_.insert(palette_.end(), m.m.begin(), m.m.end());
         p.translation = std::max(p.translation, Vector3{m.m[12], m.m[13], m.m[14]}.Magnitude());
+        p.mirrors = p.mirrors || FrontFaces(m) == Faces::FrontMirrored;
         for (int col = 0; col < 3; ++col)
             p.scale =
                 std::max(p.scale, Vector3{m.m[col * 4], m.m[col * 4 + 1], m.m[col * 4 + 2]}.Magnitude());
@@ -277,6 +275,9 @@ void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContex
         engine::Transform& t = skeleton->transform();
         if (!Seen(frustum, t, g, rig, r->BlendShapeWeights())) continue;
         Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+        // A closed body shows only its front faces, unless a bone turns part of it inside out; a body
+        // mirrored as a whole winds the other way round.
+        Faces faces = g.closed && !rig.mirrors ? FrontFaces(model) : Faces::Both;
         // A body with blend shapes mixed in on the CPU has vertices of its own, so it is a batch of one.
         GLuint blended = BlendedVao(*r, *mesh, g);
         const auto& weights = r->BlendShapeWeights();
@@ -284,20 +285,21 @@ void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContex
         if (!blended)
             for (size_t k = 0; k < weights.size() && k < mesh->blendShapes.size(); ++k)
                 if (weights[k] != 0) shape = int(k);
-        std::vector<float>& out = blended ? blendedData_ : groups_[{mesh->mesh.Version(), shape}];
+        std::vector<float>& out = blended ? blendedData_ : groups_[{mesh->mesh.Version(), shape, faces}];
         AppendInstance(out, model, r->GetColor());
         out.push_back(float(palette));
         out.push_back(shape < 0 ? 0.0f : weights[size_t(shape)] / 100.0f);
-        if (blended) blended_.push_back({blended, 0, g.count, blended_.size(), 1});
+        if (blended) blended_.push_back({blended, 0, g.count, blended_.size(), 1, faces});
     }
     batches_.clear();
     instances_.clear();
     for (auto& [key, group] : groups_) {
         if (group.empty()) continue;
-        GpuMesh& g = meshes_[key.first];
-        GLuint shape = key.second < 0 ? 0 : ShapeBuffer(g, *meshOf_[key.first], key.second);
-        batches_.push_back(
-            {g.vao, shape, g.count, instances_.size() / kInstanceFloats, group.size() / kInstanceFloats});
+        auto [version, shapeIndex, faces] = key;
+        GpuMesh& g = meshes_[version];
+        GLuint shape = shapeIndex < 0 ? 0 : ShapeBuffer(g, *meshOf_[version], shapeIndex);
+        batches_.push_back({g.vao, shape, g.count, instances_.size() / kInstanceFloats,
+                            group.size() / kInstanceFloats, faces});
         instances_.insert(instances_.end(), group.begin(), group.end());
     }
     const size_t firstBlended = instances_.size() / kInstanceFloats;
@@ -328,6 +330,7 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
     u_.lit.Set(l);
     const GLsizei stride = kInstanceFloats * sizeof(float);
     for (const Batch& batch : batches_) {
+        CullFor(batch.faces);
         glBindVertexArray(batch.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         const size_t base = batch.first * kInstanceFloats * sizeof(float);
@@ -347,6 +350,7 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
                                 GLsizei(batch.instances));
         ++drawCalls_;
     }
+    CullFor(Faces::Both);
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -369,7 +373,7 @@ void SkinnedRenderer::DropStale() {
             GLuint buffers[] = {it->second.vertices, it->second.skin, it->second.ebo};
             glDeleteBuffers(3, buffers);
             glDeleteBuffers(GLsizei(it->second.shapes.size()), it->second.shapes.data());
-            std::erase_if(groups_, [&](const auto& group) { return group.first.first == it->first; });
+            std::erase_if(groups_, [&](const auto& group) { return std::get<0>(group.first) == it->first; });
             meshOf_.erase(it->first);
             it = meshes_.erase(it);
         } else {

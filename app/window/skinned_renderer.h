@@ -4,12 +4,14 @@
 // matrices, colour, palette offset and blend-shape weight per instance), and the GPU skins every vertex.
 // Bodies that use one blend shape are batched by mesh and shape and the GPU mixes the shape in; a body
 // that uses two or more has them mixed in on the CPU (into its own vertex buffer, only when its weights
-// change) and is a draw of its own.
+// change) and is a draw of its own. A body whose surface closes round its volumes skips its back faces,
+// half the triangles a software rasteriser would otherwise set up and scan.
 #include <epoxy/gl.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -59,12 +61,15 @@ private:
         // How far a vertex lies from the rig's origin, at most: unposed, and moved by a blend shape at
         // weight 1; and the largest sum of a vertex's bone weights (1 when they are normalised).
         float reach = 0, shapeReach = 0, weightSum = 1;
+        // Whether the surface closes round its volumes, so that its back faces are never seen.
+        bool closed = false;
     };
     /// Where a rig's bone matrices start in this frame's palette, and how far they can carry a point:
     /// the largest translation and the largest scale of any of them.
     struct Palette {
         int at = -1;
         float translation = 0, scale = 0;
+        bool mirrors = false;  // a bone turns space inside out
     };
     struct GpuBlend {
         GLuint vao = 0, vertices = 0;
@@ -78,6 +83,7 @@ private:
         GLsizei count = 0;  // indices
         size_t first = 0;   // instance index in instances_
         size_t instances = 0;
+        SceneRenderer::Faces faces = SceneRenderer::Faces::Both;
     };
     struct Uniforms {
         LitUniforms lit;
@@ -106,7 +112,8 @@ private:
     std::map<uint64_t, GpuMesh> meshes_;   // by the mesh's version, unique over the process
     std::map<uint64_t, GpuBlend> blends_;  // by renderer instance id
     // Kept between frames so that a steady scene allocates nothing.
-    std::map<std::pair<uint64_t, int>, std::vector<float>> groups_;    // instances by mesh version and shape
+    // Instances by mesh version, shape and the faces drawn.
+    std::map<std::tuple<uint64_t, int, SceneRenderer::Faces>, std::vector<float>> groups_;
     std::unordered_map<uint64_t, const engine::SkinnedMesh*> meshOf_;  // by version, while it is drawn
     std::vector<Batch> blended_, batches_;
     std::vector<float> blendedData_, instances_, palette_;
