@@ -30,7 +30,7 @@ layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -46,7 +46,7 @@ layout(location = 1) in vec4 iCenterRadius;
 layout(location = 2) in float iOpacity;
 uniform mat4 uViewProj;
 out vec2 vLocal;
-out float vOpacity;
+flat out float vOpacity;
 void main() {
     vLocal = aCorner;
     vOpacity = iOpacity;
@@ -56,7 +56,7 @@ void main() {
 
 const char* kShadowFs = R"(#version 330 core
 in vec2 vLocal;
-in float vOpacity;
+flat in float vOpacity;
 out vec4 frag;
 void main() {
     float r = length(vLocal);
@@ -68,7 +68,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uViewProj;
-out vec4 vColor;
+flat out vec4 vColor;
 out vec2 vUv;
 void main() {
     vColor = aColor;
@@ -77,7 +77,7 @@ void main() {
 })";
 
 const char* kParticleFs = R"(#version 330 core
-in vec4 vColor;
+flat in vec4 vColor;
 in vec2 vUv;
 out vec4 frag;
 void main() {

@@ -21,15 +21,22 @@ using Faces = SceneRenderer::Faces;
 namespace {
 
 constexpr int kMaxBones = 64;
+// Per vertex: four bones, their weights (those in use first) and how many are in use.
+constexpr int kSkinFloats = 9;
+// Texels a bone takes in the palette: the top three rows of its matrix.
+constexpr int kBoneTexels = 3;
 
 // One instance per body: its model and normal matrices and colour, where its rig's bone matrices start in
-// the palette, which holds every rig of the frame (four texels a matrix, one per column), and the weight
-// of the mesh's first blend shape, whose offsets come per vertex.
+// the palette, which holds every rig of the frame, and the weight of the mesh's first blend shape, whose
+// offsets come per vertex. A bone matrix is affine, so the palette keeps its top three rows (a texel each),
+// and a vertex sums only the bones it uses: they come first, and a software rasteriser leaves the loop as
+// soon as every vertex it shades at once has used its own.
 const char* kSkinnedVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aBones;
 layout(location = 3) in vec4 aWeights;
+layout(location = 15) in float aBonesUsed;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in mat3 iNormalMat;
 layout(location = 11) in vec4 iColor;
@@ -40,22 +47,30 @@ uniform mat4 uViewProj;
 uniform samplerBuffer uPalette;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
-mat4 Bone(float index) {
-    int at = int(iPaletteShape.x) + int(index) * 4;
-    return mat4(texelFetch(uPalette, at), texelFetch(uPalette, at + 1), texelFetch(uPalette, at + 2),
-                texelFetch(uPalette, at + 3));
-}
+flat out vec4 vColor;
 void main() {
-    mat4 skin = Bone(aBones.x) * aWeights.x + Bone(aBones.y) * aWeights.y + Bone(aBones.z) * aWeights.z +
-                Bone(aBones.w) * aWeights.w;
+    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+    int used = int(aBonesUsed);
+    for (int k = 0; k < used; ++k) {
+        int at = int(iPaletteShape.x) + int(aBones[k]) * 3;
+        float weight = aWeights[k];
+        r0 += texelFetch(uPalette, at) * weight;
+        r1 += texelFetch(uPalette, at + 1) * weight;
+        r2 += texelFetch(uPalette, at + 2) * weight;
+    }
     float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
-    if (total <= 0.0) skin = mat4(1.0);
-    vec3 pos = aPos + aShapeDelta * iPaletteShape.y;
+    if (total <= 0.0) {
+        r0 = vec4(1.0, 0.0, 0.0, 0.0);
+        r1 = vec4(0.0, 1.0, 0.0, 0.0);
+        r2 = vec4(0.0, 0.0, 1.0, 0.0);
+        total = 1.0;
+    }
+    vec4 pos = vec4(aPos + aShapeDelta * iPaletteShape.y, 1.0);
     vec3 normal = aNormal + aShapeNormal * iPaletteShape.y;
-    vec4 w = iModel * (skin * vec4(pos, 1.0));
+    // The weighted bones' bottom row is (0, 0, 0, total).
+    vec4 w = iModel * vec4(dot(r0, pos), dot(r1, pos), dot(r2, pos), total);
     vWorld = w.xyz;
-    vNormal = iNormalMat * mat3(skin) * normal;
+    vNormal = iNormalMat * vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
     vColor = iColor;
     gl_Position = uViewProj * w;
 })";
@@ -88,11 +103,13 @@ void EnableInstanceAttributes() {
 
 void PointSkin(GLuint buffer) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizei stride = kSkinFloats * sizeof(float);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glEnableVertexAttribArray(15);
+    glVertexAttribPointer(15, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
 }
 
 }  // namespace
@@ -141,22 +158,27 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
                  GL_STATIC_DRAW);
     PointPositions(g.vertices);
     std::vector<float> skin;
-    skin.reserve(m.vertices.size() * 8);
+    skin.reserve(m.vertices.size() * kSkinFloats);
     for (size_t i = 0; i < m.vertices.size(); ++i) {
         engine::BoneWeights w = i < mesh.weights.size() ? mesh.weights[i] : engine::BoneWeights{};
+        // The bones in use move to the front in their order, so the sum adds the same terms in the same
+        // order; a bone past what the shader holds would read outside the palette: its weight is dropped.
+        float bones[4] = {}, weights[4] = {};
+        int used = 0;
         for (int k = 0; k < 4; ++k) {
-            // A bone past what the shader holds would read outside the array: drop that weight.
-            if (w.bone[k] >= kMaxBones) w.weight[k] = 0, w.bone[k] = 0;
+            if (w.bone[k] >= kMaxBones || w.weight[k] == 0) continue;
+            bones[used] = float(w.bone[k]), weights[used] = w.weight[k];
+            ++used;
         }
-        skin.insert(skin.end(), {float(w.bone[0]), float(w.bone[1]), float(w.bone[2]), float(w.bone[3]),
-                                 w.weight[0], w.weight[1], w.weight[2], w.weight[3]});
+        skin.insert(skin.end(), {bones[0], bones[1], bones[2], bones[3], weights[0], weights[1], weights[2],
+                                 weights[3], float(used)});
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.skin);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(float)), skin.data(), GL_STATIC_DRAW);
     for (size_t i = 0; i < m.vertices.size(); ++i) {
         g.reach = std::max(g.reach, m.vertices[i].Magnitude());
         float sum = 0;
-        for (int k = 0; k < 4; ++k) sum += std::fabs(skin[i * 8 + 4 + size_t(k)]);
+        for (int k = 0; k < 4; ++k) sum += std::fabs(skin[i * kSkinFloats + 4 + size_t(k)]);
         g.weightSum = std::max(g.weightSum, sum);
     }
     for (const engine::BlendShape& shape : mesh.blendShapes)
@@ -231,7 +253,8 @@ const SkinnedRenderer::Palette& SkinnedRenderer::PaletteOf(engine::Skeleton& ske
     if (skin_.empty()) return p;
     p.at = int(palette_.size() / 4);
     for (const Matrix4x4& m : skin_) {
-        palette_.insert(palette_.end(), m.m.begin(), m.m.end());
+        for (int row = 0; row < kBoneTexels; ++row)
+            palette_.insert(palette_.end(), {m.m[row], m.m[4 + row], m.m[8 + row], m.m[12 + row]});
         p.translation = std::max(p.translation, Vector3{m.m[12], m.m[13], m.m[14]}.Magnitude());
         p.mirrors = p.mirrors || FrontFaces(m) == Faces::FrontMirrored;
         for (int col = 0; col < 3; ++col)
