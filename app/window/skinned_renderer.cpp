@@ -20,9 +20,8 @@ using Faces = SceneRenderer::Faces;
 
 namespace {
 
-constexpr int kMaxBones = 64;
-// Per vertex: four bones, their weights (those in use first) and how many are in use.
-constexpr int kSkinFloats = 9;
+constexpr int kMaxBones = SkinnedRenderer::kMaxBones;
+constexpr int kSkinFloats = SkinnedRenderer::kSkinFloats;
 // Texels a bone takes in the palette: the top three rows of its matrix.
 constexpr int kBoneTexels = 3;
 
@@ -114,6 +113,20 @@ void PointSkin(GLuint buffer) {
 
 }  // namespace
 
+std::array<float, SkinnedRenderer::kSkinFloats> SkinnedRenderer::SkinOf(const engine::BoneWeights& w) {
+    std::array<float, kSkinFloats> out{};
+    int used = 0;
+    for (int k = 0; k < 4; ++k) {
+        // A bone past what the palette holds for its rig would read another rig's: its weight is dropped.
+        if (w.bone[k] >= kMaxBones || w.weight[k] == 0) continue;
+        out[size_t(used)] = float(w.bone[k]);
+        out[size_t(4 + used)] = w.weight[k];
+        ++used;
+    }
+    out[8] = float(used);
+    return out;
+}
+
 SkinnedRenderer::~SkinnedRenderer() {
     for (auto& [_, g] : meshes_) {
         glDeleteVertexArrays(1, &g.vao);
@@ -160,18 +173,8 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
     std::vector<float> skin;
     skin.reserve(m.vertices.size() * kSkinFloats);
     for (size_t i = 0; i < m.vertices.size(); ++i) {
-        engine::BoneWeights w = i < mesh.weights.size() ? mesh.weights[i] : engine::BoneWeights{};
-        // The bones in use move to the front in their order, so the sum adds the same terms in the same
-        // order; a bone past what the shader holds would read outside the palette: its weight is dropped.
-        float bones[4] = {}, weights[4] = {};
-        int used = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (w.bone[k] >= kMaxBones || w.weight[k] == 0) continue;
-            bones[used] = float(w.bone[k]), weights[used] = w.weight[k];
-            ++used;
-        }
-        skin.insert(skin.end(), {bones[0], bones[1], bones[2], bones[3], weights[0], weights[1], weights[2],
-                                 weights[3], float(used)});
+        const auto packed = SkinOf(i < mesh.weights.size() ? mesh.weights[i] : engine::BoneWeights{});
+        skin.insert(skin.end(), packed.begin(), packed.end());
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.skin);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(float)), skin.data(), GL_STATIC_DRAW);

@@ -8,6 +8,7 @@
 // half the triangles a software rasteriser would otherwise set up and scan.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/math/matrix4x4.h"
 
 namespace engine {
+struct BoneWeights;
 class Scene;
 class Transform;
 class Skeleton;
@@ -50,6 +52,13 @@ public:
     /// Per instance: the scene renderer's instance (kInstanceFloats), the palette offset in texels and the
     /// weight (0..1) of the blend shape its batch mixes in.
     static constexpr int kInstanceFloats = SceneRenderer::kInstanceFloats + 2;
+    /// The bones a rig may have for its meshes to be drawn.
+    static constexpr int kMaxBones = 64;
+    /// Per vertex: four bones, their weights and how many of them are in use.
+    static constexpr int kSkinFloats = 9;
+    /// A vertex's skin as the shader reads it: the bones in use (with a weight, and one the shader holds)
+    /// first, in their order, so the shader's sum adds the same terms in the same order; then the count.
+    static std::array<float, kSkinFloats> SkinOf(const engine::BoneWeights& weights);
 
 private:
     struct GpuMesh {
