@@ -21,7 +21,7 @@ struct LitUniforms {
 inline constexpr const char* kLitFs = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;

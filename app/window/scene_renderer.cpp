@@ -5,6 +5,7 @@
 
 #include "app/window/frustum.h"
 #include "app/window/lit_shading.h"
+#include "app/window/mesh_faces.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "engine/visuals/camera.h"
@@ -29,7 +30,7 @@ layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
+flat out vec4 vColor;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -45,7 +46,7 @@ layout(location = 1) in vec4 iCenterRadius;
 layout(location = 2) in float iOpacity;
 uniform mat4 uViewProj;
 out vec2 vLocal;
-out float vOpacity;
+flat out float vOpacity;
 void main() {
     vLocal = aCorner;
     vOpacity = iOpacity;
@@ -55,7 +56,7 @@ void main() {
 
 const char* kShadowFs = R"(#version 330 core
 in vec2 vLocal;
-in float vOpacity;
+flat in float vOpacity;
 out vec4 frag;
 void main() {
     float r = length(vLocal);
@@ -67,7 +68,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uViewProj;
-out vec4 vColor;
+flat out vec4 vColor;
 out vec2 vUv;
 void main() {
     vColor = aColor;
@@ -76,7 +77,7 @@ void main() {
 })";
 
 const char* kParticleFs = R"(#version 330 core
-in vec4 vColor;
+flat in vec4 vColor;
 in vec2 vUv;
 out vec4 frag;
 void main() {
@@ -181,21 +182,9 @@ SceneRenderer::GpuMesh& SceneRenderer::Upload(const engine::Mesh& mesh) {
         Vector3 n = i < mesh.normals.size() ? mesh.normals[i] : Vector3::Up();
         data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
-    // Indices that point past the vertices would read out of bounds on the GPU; drop their triangles.
     // Each triangle is wound so that its corners turn the way its normals point (outward on a closed
     // primitive), which is what culling its back faces relies on; drawn two-sided, the winding is moot.
-    std::vector<uint32_t> idx;
-    idx.reserve(mesh.indices.size());
-    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-        uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-        if (a >= mesh.vertices.size() || b >= mesh.vertices.size() || c >= mesh.vertices.size()) continue;
-        if (c < mesh.normals.size() && a < mesh.normals.size() && b < mesh.normals.size()) {
-            Vector3 face =
-                Vector3::Cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
-            if (Vector3::Dot(face, mesh.normals[a] + mesh.normals[b] + mesh.normals[c]) < 0) std::swap(b, c);
-        }
-        idx.insert(idx.end(), {a, b, c});
-    }
+    const std::vector<uint32_t> idx = OutwardTriangles(mesh.vertices, mesh.normals, mesh.indices);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
@@ -257,14 +246,26 @@ bool Closed(engine::PrimitiveType type) {
            type == engine::PrimitiveType::Capsule || type == engine::PrimitiveType::Cylinder;
 }
 
-SceneRenderer::Faces FacesOf(const Matrix4x4& model) {
+}  // namespace
+
+SceneRenderer::Faces FrontFaces(const Matrix4x4& model) {
     const auto& m = model.m;
     Vector3 c0{m[0], m[1], m[2]}, c1{m[4], m[5], m[6]}, c2{m[8], m[9], m[10]};
     return Vector3::Dot(c0, Vector3::Cross(c1, c2)) < 0 ? SceneRenderer::Faces::FrontMirrored
                                                         : SceneRenderer::Faces::Front;
 }
 
-}  // namespace
+void CullFor(SceneRenderer::Faces faces) {
+    if (faces == SceneRenderer::Faces::Both) {
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        return;
+    }
+    // Seen through the camera's projection, an outward face turns clockwise on screen.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(faces == SceneRenderer::Faces::Front ? GL_CW : GL_CCW);
+}
 
 void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit, const Frustum* frustum) {
     ++frame_;
@@ -308,7 +309,7 @@ void SceneRenderer::Prepare(Vector3 cameraPosition, float pixelsPerUnit, const F
             continue;
         }
         const Matrix4x4& model = t.LocalToWorldMatrix();
-        Faces faces = !r->HasCustomMesh() && Closed(r->Primitive()) ? FacesOf(model) : Faces::Both;
+        Faces faces = !r->HasCustomMesh() && Closed(r->Primitive()) ? FrontFaces(model) : Faces::Both;
         Group& g = groups_[{&mesh, faces}];
         if (g.instances.empty()) g.pixels = 0;
         g.pixels = std::max(g.pixels, pixels);
@@ -343,22 +344,14 @@ void SceneRenderer::DrawBatches(size_t from, size_t to) {
     for (size_t b = from; b < to; ++b) {
         const Batch& batch = batches_[b];
         GpuMesh& g = Upload(*batch.mesh);
-        if (batch.faces == Faces::Both) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            // Seen through the camera's projection, an outward face turns clockwise on screen.
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(batch.faces == Faces::Front ? GL_CW : GL_CCW);
-        }
+        CullFor(batch.faces);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         PointLitInstance(2, batch.first * kInstanceFloats * sizeof(float), stride);
         glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats_.drawCalls;
     }
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    CullFor(Faces::Both);
 }
 
 void SceneRenderer::DrawShadows(const Matrix4x4& viewProj) {

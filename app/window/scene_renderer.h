@@ -152,4 +152,10 @@ private:
     std::vector<float> particleData_;
 };
 
+/// What a closed surface drawn with `model` shows: its front faces, wound the other way round when the
+/// matrix mirrors space.
+SceneRenderer::Faces FrontFaces(const engine::Matrix4x4& model);
+/// Face culling for a draw of `faces`; Faces::Both turns it off.
+void CullFor(SceneRenderer::Faces faces);
+
 }  // namespace bumpa::window

@@ -5,6 +5,7 @@
 
 #include "app/window/frustum.h"
 #include "app/window/lit_shading.h"
+#include "app/window/mesh_faces.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/skinned_mesh_renderer.h"
 #include "engine/core/log.h"
@@ -15,19 +16,26 @@ namespace bumpa::window {
 
 using engine::Matrix4x4;
 using engine::Vector3;
+using Faces = SceneRenderer::Faces;
 
 namespace {
 
-constexpr int kMaxBones = 64;
+constexpr int kMaxBones = SkinnedRenderer::kMaxBones;
+constexpr int kSkinFloats = SkinnedRenderer::kSkinFloats;
+// Texels a bone takes in the palette: the top three rows of its matrix.
+constexpr int kBoneTexels = 3;
 
 // One instance per body: its model and normal matrices and colour, where its rig's bone matrices start in
-// the palette, which holds every rig of the frame (four texels a matrix, one per column), and the weight
-// of the mesh's first blend shape, whose offsets come per vertex.
+// the palette, which holds every rig of the frame, and the weight of the mesh's first blend shape, whose
+// offsets come per vertex. A bone matrix is affine, so the palette keeps its top three rows (a texel each),
+// and a vertex sums only the bones it uses: they come first, and a software rasteriser leaves the loop as
+// soon as every vertex it shades at once has used its own.
 const char* kSkinnedVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aBones;
 layout(location = 3) in vec4 aWeights;
+layout(location = 15) in float aBonesUsed;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in mat3 iNormalMat;
 layout(location = 11) in vec4 iColor;
@@ -38,22 +46,30 @@ uniform mat4 uViewProj;
 uniform samplerBuffer uPalette;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
-mat4 Bone(float index) {
-    int at = int(iPaletteShape.x) + int(index) * 4;
-    return mat4(texelFetch(uPalette, at), texelFetch(uPalette, at + 1), texelFetch(uPalette, at + 2),
-                texelFetch(uPalette, at + 3));
-}
+flat out vec4 vColor;
 void main() {
-    mat4 skin = Bone(aBones.x) * aWeights.x + Bone(aBones.y) * aWeights.y + Bone(aBones.z) * aWeights.z +
-                Bone(aBones.w) * aWeights.w;
+    vec4 r0 = vec4(0.0), r1 = vec4(0.0), r2 = vec4(0.0);
+    int used = int(aBonesUsed);
+    for (int k = 0; k < used; ++k) {
+        int at = int(iPaletteShape.x) + int(aBones[k]) * 3;
+        float weight = aWeights[k];
+        r0 += texelFetch(uPalette, at) * weight;
+        r1 += texelFetch(uPalette, at + 1) * weight;
+        r2 += texelFetch(uPalette, at + 2) * weight;
+    }
     float total = aWeights.x + aWeights.y + aWeights.z + aWeights.w;
-    if (total <= 0.0) skin = mat4(1.0);
-    vec3 pos = aPos + aShapeDelta * iPaletteShape.y;
+    if (total <= 0.0) {
+        r0 = vec4(1.0, 0.0, 0.0, 0.0);
+        r1 = vec4(0.0, 1.0, 0.0, 0.0);
+        r2 = vec4(0.0, 0.0, 1.0, 0.0);
+        total = 1.0;
+    }
+    vec4 pos = vec4(aPos + aShapeDelta * iPaletteShape.y, 1.0);
     vec3 normal = aNormal + aShapeNormal * iPaletteShape.y;
-    vec4 w = iModel * (skin * vec4(pos, 1.0));
+    // The weighted bones' bottom row is (0, 0, 0, total).
+    vec4 w = iModel * vec4(dot(r0, pos), dot(r1, pos), dot(r2, pos), total);
     vWorld = w.xyz;
-    vNormal = iNormalMat * mat3(skin) * normal;
+    vNormal = iNormalMat * vec3(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal));
     vColor = iColor;
     gl_Position = uViewProj * w;
 })";
@@ -86,14 +102,30 @@ void EnableInstanceAttributes() {
 
 void PointSkin(GLuint buffer) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizei stride = kSkinFloats * sizeof(float);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                          reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glEnableVertexAttribArray(15);
+    glVertexAttribPointer(15, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
 }
 
 }  // namespace
+
+std::array<float, SkinnedRenderer::kSkinFloats> SkinnedRenderer::SkinOf(const engine::BoneWeights& w) {
+    std::array<float, kSkinFloats> out{};
+    int used = 0;
+    for (int k = 0; k < 4; ++k) {
+        // A bone past what the palette holds for its rig would read another rig's: its weight is dropped.
+        if (w.bone[k] >= kMaxBones || w.weight[k] == 0) continue;
+        out[size_t(used)] = float(w.bone[k]);
+        out[size_t(4 + used)] = w.weight[k];
+        ++used;
+    }
+    out[8] = float(used);
+    return out;
+}
 
 SkinnedRenderer::~SkinnedRenderer() {
     for (auto& [_, g] : meshes_) {
@@ -139,35 +171,25 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
                  GL_STATIC_DRAW);
     PointPositions(g.vertices);
     std::vector<float> skin;
-    skin.reserve(m.vertices.size() * 8);
+    skin.reserve(m.vertices.size() * kSkinFloats);
     for (size_t i = 0; i < m.vertices.size(); ++i) {
-        engine::BoneWeights w = i < mesh.weights.size() ? mesh.weights[i] : engine::BoneWeights{};
-        for (int k = 0; k < 4; ++k) {
-            // A bone past what the shader holds would read outside the array: drop that weight.
-            if (w.bone[k] >= kMaxBones) w.weight[k] = 0, w.bone[k] = 0;
-        }
-        skin.insert(skin.end(), {float(w.bone[0]), float(w.bone[1]), float(w.bone[2]), float(w.bone[3]),
-                                 w.weight[0], w.weight[1], w.weight[2], w.weight[3]});
+        const auto packed = SkinOf(i < mesh.weights.size() ? mesh.weights[i] : engine::BoneWeights{});
+        skin.insert(skin.end(), packed.begin(), packed.end());
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.skin);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(float)), skin.data(), GL_STATIC_DRAW);
     for (size_t i = 0; i < m.vertices.size(); ++i) {
         g.reach = std::max(g.reach, m.vertices[i].Magnitude());
         float sum = 0;
-        for (int k = 0; k < 4; ++k) sum += std::fabs(skin[i * 8 + 4 + size_t(k)]);
+        for (int k = 0; k < 4; ++k) sum += std::fabs(skin[i * kSkinFloats + 4 + size_t(k)]);
         g.weightSum = std::max(g.weightSum, sum);
     }
     for (const engine::BlendShape& shape : mesh.blendShapes)
         for (const Vector3& d : shape.deltaVertices) g.shapeReach = std::max(g.shapeReach, d.Magnitude());
     PointSkin(g.skin);
     EnableInstanceAttributes();
-    // Indices that point past the vertices would read out of bounds on the GPU; drop their triangles.
-    std::vector<uint32_t> idx;
-    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-        uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
-        if (a < m.vertices.size() && b < m.vertices.size() && c < m.vertices.size())
-            idx.insert(idx.end(), {a, b, c});
-    }
+    const std::vector<uint32_t> idx = OutwardTriangles(m.vertices, m.normals, m.indices);
+    g.closed = ClosesRound(m.vertices, idx);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(),
                  GL_STATIC_DRAW);
@@ -234,8 +256,10 @@ const SkinnedRenderer::Palette& SkinnedRenderer::PaletteOf(engine::Skeleton& ske
     if (skin_.empty()) return p;
     p.at = int(palette_.size() / 4);
     for (const Matrix4x4& m : skin_) {
-        palette_.insert(palette_.end(), m.m.begin(), m.m.end());
+        for (int row = 0; row < kBoneTexels; ++row)
+            palette_.insert(palette_.end(), {m.m[row], m.m[4 + row], m.m[8 + row], m.m[12 + row]});
         p.translation = std::max(p.translation, Vector3{m.m[12], m.m[13], m.m[14]}.Magnitude());
+        p.mirrors = p.mirrors || FrontFaces(m) == Faces::FrontMirrored;
         for (int col = 0; col < 3; ++col)
             p.scale =
                 std::max(p.scale, Vector3{m.m[col * 4], m.m[col * 4 + 1], m.m[col * 4 + 2]}.Magnitude());
@@ -277,6 +301,9 @@ void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContex
         engine::Transform& t = skeleton->transform();
         if (!Seen(frustum, t, g, rig, r->BlendShapeWeights())) continue;
         Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+        // A closed body shows only its front faces, unless a bone turns part of it inside out; a body
+        // mirrored as a whole winds the other way round.
+        Faces faces = g.closed && !rig.mirrors ? FrontFaces(model) : Faces::Both;
         // A body with blend shapes mixed in on the CPU has vertices of its own, so it is a batch of one.
         GLuint blended = BlendedVao(*r, *mesh, g);
         const auto& weights = r->BlendShapeWeights();
@@ -284,20 +311,21 @@ void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContex
         if (!blended)
             for (size_t k = 0; k < weights.size() && k < mesh->blendShapes.size(); ++k)
                 if (weights[k] != 0) shape = int(k);
-        std::vector<float>& out = blended ? blendedData_ : groups_[{mesh->mesh.Version(), shape}];
+        std::vector<float>& out = blended ? blendedData_ : groups_[{mesh->mesh.Version(), shape, faces}];
         AppendInstance(out, model, r->GetColor());
         out.push_back(float(palette));
         out.push_back(shape < 0 ? 0.0f : weights[size_t(shape)] / 100.0f);
-        if (blended) blended_.push_back({blended, 0, g.count, blended_.size(), 1});
+        if (blended) blended_.push_back({blended, 0, g.count, blended_.size(), 1, faces});
     }
     batches_.clear();
     instances_.clear();
     for (auto& [key, group] : groups_) {
         if (group.empty()) continue;
-        GpuMesh& g = meshes_[key.first];
-        GLuint shape = key.second < 0 ? 0 : ShapeBuffer(g, *meshOf_[key.first], key.second);
-        batches_.push_back(
-            {g.vao, shape, g.count, instances_.size() / kInstanceFloats, group.size() / kInstanceFloats});
+        auto [version, shapeIndex, faces] = key;
+        GpuMesh& g = meshes_[version];
+        GLuint shape = shapeIndex < 0 ? 0 : ShapeBuffer(g, *meshOf_[version], shapeIndex);
+        batches_.push_back({g.vao, shape, g.count, instances_.size() / kInstanceFloats,
+                            group.size() / kInstanceFloats, faces});
         instances_.insert(instances_.end(), group.begin(), group.end());
     }
     const size_t firstBlended = instances_.size() / kInstanceFloats;
@@ -328,6 +356,7 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
     u_.lit.Set(l);
     const GLsizei stride = kInstanceFloats * sizeof(float);
     for (const Batch& batch : batches_) {
+        CullFor(batch.faces);
         glBindVertexArray(batch.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         const size_t base = batch.first * kInstanceFloats * sizeof(float);
@@ -347,6 +376,7 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
                                 GLsizei(batch.instances));
         ++drawCalls_;
     }
+    CullFor(Faces::Both);
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -369,7 +399,7 @@ void SkinnedRenderer::DropStale() {
             GLuint buffers[] = {it->second.vertices, it->second.skin, it->second.ebo};
             glDeleteBuffers(3, buffers);
             glDeleteBuffers(GLsizei(it->second.shapes.size()), it->second.shapes.data());
-            std::erase_if(groups_, [&](const auto& group) { return group.first.first == it->first; });
+            std::erase_if(groups_, [&](const auto& group) { return std::get<0>(group.first) == it->first; });
             meshOf_.erase(it->first);
             it = meshes_.erase(it);
         } else {

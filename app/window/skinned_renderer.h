@@ -4,12 +4,15 @@
 // matrices, colour, palette offset and blend-shape weight per instance), and the GPU skins every vertex.
 // Bodies that use one blend shape are batched by mesh and shape and the GPU mixes the shape in; a body
 // that uses two or more has them mixed in on the CPU (into its own vertex buffer, only when its weights
-// change) and is a draw of its own.
+// change) and is a draw of its own. A body whose surface closes round its volumes skips its back faces,
+// half the triangles a software rasteriser would otherwise set up and scan.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "engine/math/matrix4x4.h"
 
 namespace engine {
+struct BoneWeights;
 class Scene;
 class Transform;
 class Skeleton;
@@ -48,6 +52,13 @@ public:
     /// Per instance: the scene renderer's instance (kInstanceFloats), the palette offset in texels and the
     /// weight (0..1) of the blend shape its batch mixes in.
     static constexpr int kInstanceFloats = SceneRenderer::kInstanceFloats + 2;
+    /// The bones a rig may have for its meshes to be drawn.
+    static constexpr int kMaxBones = 64;
+    /// Per vertex: four bones, their weights and how many of them are in use.
+    static constexpr int kSkinFloats = 9;
+    /// A vertex's skin as the shader reads it: the bones in use (with a weight, and one the shader holds)
+    /// first, in their order, so the shader's sum adds the same terms in the same order; then the count.
+    static std::array<float, kSkinFloats> SkinOf(const engine::BoneWeights& weights);
 
 private:
     struct GpuMesh {
@@ -59,12 +70,15 @@ private:
         // How far a vertex lies from the rig's origin, at most: unposed, and moved by a blend shape at
         // weight 1; and the largest sum of a vertex's bone weights (1 when they are normalised).
         float reach = 0, shapeReach = 0, weightSum = 1;
+        // Whether the surface closes round its volumes, so that its back faces are never seen.
+        bool closed = false;
     };
     /// Where a rig's bone matrices start in this frame's palette, and how far they can carry a point:
     /// the largest translation and the largest scale of any of them.
     struct Palette {
         int at = -1;
         float translation = 0, scale = 0;
+        bool mirrors = false;  // a bone turns space inside out
     };
     struct GpuBlend {
         GLuint vao = 0, vertices = 0;
@@ -78,6 +92,7 @@ private:
         GLsizei count = 0;  // indices
         size_t first = 0;   // instance index in instances_
         size_t instances = 0;
+        SceneRenderer::Faces faces = SceneRenderer::Faces::Both;
     };
     struct Uniforms {
         LitUniforms lit;
@@ -106,7 +121,8 @@ private:
     std::map<uint64_t, GpuMesh> meshes_;   // by the mesh's version, unique over the process
     std::map<uint64_t, GpuBlend> blends_;  // by renderer instance id
     // Kept between frames so that a steady scene allocates nothing.
-    std::map<std::pair<uint64_t, int>, std::vector<float>> groups_;    // instances by mesh version and shape
+    // Instances by mesh version, shape and the faces drawn.
+    std::map<std::tuple<uint64_t, int, SceneRenderer::Faces>, std::vector<float>> groups_;
     std::unordered_map<uint64_t, const engine::SkinnedMesh*> meshOf_;  // by version, while it is drawn
     std::vector<Batch> blended_, batches_;
     std::vector<float> blendedData_, instances_, palette_;
