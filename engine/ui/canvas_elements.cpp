@@ -1,6 +1,7 @@
 #include "engine/ui/canvas_elements.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
@@ -36,6 +37,15 @@ struct Inherited {
     bool blocks;
 };
 
+// What a node was made from: an object's component in its list, by address and class. A component made
+// where a destroyed one was is only taken for it when it is of the same class, and then everything the
+// node found in it (by dynamic_cast) is what a new look would find.
+struct SeenComponent {
+    const Component* component;
+    const std::type_info* type;
+    bool operator==(const SeenComponent&) const = default;
+};
+
 // Kept between walks, so that a walk over an unchanged interface reuses the room of the last one and
 // asks no object for its components again: the event system walks on every pointer move.
 struct Walk {
@@ -46,9 +56,13 @@ struct Walk {
     std::vector<Node> nodes;
     std::vector<Graphic*> graphics;
     std::vector<Inherited> inherited;
-    // What the nodes were made from: the lookup stamp and the active canvases.
+    // What the nodes were made from: the lookup stamp, the active canvases, and in the nodes' order each
+    // object's components and number of children.
     GameObject::LookupStamp stamp;
     std::vector<Canvas*> activeSeen;
+    std::vector<SeenComponent> seenComponents;
+    std::vector<uint32_t> seenChildren;
+    std::vector<Canvas*> scratchRoots;
 
     size_t NewLayer(int order) {
         if (used == layers.size()) layers.push_back({});
@@ -62,11 +76,31 @@ struct Walk {
         nodes.push_back(Node{&o, o.GetComponent<Canvas>(), o.GetComponent<RectTransform>(),
                              o.GetComponent<CanvasGroup>(), parent, 0, static_cast<uint32_t>(graphics.size()),
                              0});
-        for (auto& c : o.Components())
+        for (auto& c : o.Components()) {
+            seenComponents.push_back({c.get(), &typeid(*c)});
             if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics.push_back(g);
+        }
+        seenChildren.push_back(static_cast<uint32_t>(o.Children().size()));
         nodes[at].endGraphic = static_cast<uint32_t>(graphics.size());
         for (auto& child : o.Children()) Add(*child, at);
         nodes[at].end = static_cast<uint32_t>(nodes.size());
+    }
+
+    // Whether the subtree of `o` is, object by object in the nodes' order, what the nodes were made
+    // from. Reads only the live objects: a node's own pointers may be stale until this says yes.
+    bool Same(const GameObject& o, size_t& node, size_t& component) const {
+        if (node >= nodes.size() || nodes[node].object != &o || seenChildren[node] != o.Children().size())
+            return false;
+        ++node;
+        for (auto& c : o.Components()) {
+            if (component >= seenComponents.size() ||
+                !(seenComponents[component] == SeenComponent{c.get(), &typeid(*c)}))
+                return false;
+            ++component;
+        }
+        for (auto& child : o.Children())
+            if (!Same(*child, node, component)) return false;
+        return true;
     }
 
     void Refresh() {
@@ -76,12 +110,25 @@ struct Walk {
         stamp = now;
         activeSeen = active;
         // Creation order among canvases of one sorting order, as the stable sort of layers keeps it.
-        roots.clear();
+        scratchRoots.clear();
         for (Canvas* c : active)
-            if (c->IsRootCanvas()) roots.push_back(c);
-        std::sort(roots.begin(), roots.end(),
+            if (c->IsRootCanvas()) scratchRoots.push_back(c);
+        std::sort(scratchRoots.begin(), scratchRoots.end(),
                   [](const Canvas* a, const Canvas* b) { return a->CreationOrder() < b->CreationOrder(); });
+        // The stamp moves with every change anywhere in the scene (a spawn, a pooled item): most of
+        // them leave the interface as it was, and comparing it costs far less than asking every
+        // object for its components again.
+        if (scratchRoots == roots) {
+            size_t node = 0, component = 0;
+            bool same = true;
+            for (size_t r = 0; r < roots.size() && same; ++r)
+                same = rootNodes[r] == node && Same(roots[r]->gameObject(), node, component);
+            if (same && node == nodes.size() && component == seenComponents.size()) return;
+        }
+        roots.swap(scratchRoots);
         nodes.clear();
+        seenComponents.clear();
+        seenChildren.clear();
         graphics.clear();
         rootNodes.clear();
         for (Canvas* c : roots) {

@@ -1,5 +1,6 @@
 // The canvas walk and the canvases keep the components they found between frames: every change to who
-// has which component, or who sits under whom, must show in the very next walk.
+// has which component, or who sits under whom, must show in the very next walk, and a change elsewhere
+// in the scene must leave the walk's answer as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,6 +95,19 @@ TEST_F(UiLookupCacheTest, TheNextWalkSeesEveryChangeOfComponentsOrHierarchy) {
              Step();
          },
          "A:0:1.00:100 B:0:1.00:100 N:7:1.00:40 "},
+        {"an object made outside every canvas",
+         [] { GameObject::Create("Elsewhere")->AddComponent<Image>(); },
+         "A:0:1.00:50 B:0:1.00:50 N:7:1.00:20 "},
+        {"a graphic swapped for a component of another class in the same step",
+         [this] {
+             GameObject& o = b->gameObject();
+             Destroy(b);
+             Step();
+             o.AddComponent<CanvasGroup>();
+         },
+         "A:0:1.00:50 N:7:1.00:20 "},
+        {"an object moved under its sibling", [this] { a->transform().SetParent(&b->transform(), false); },
+         "B:0:1.00:50 A:0:1.00:50 N:7:1.00:20 "},
         {"an object deactivated and a canvas disabled",
          [this] {
              a->gameObject().SetActive(false);
