@@ -106,6 +106,8 @@ TEST_F(UiLookupCacheTest, TheNextWalkSeesEveryChangeOfComponentsOrHierarchy) {
              o.AddComponent<CanvasGroup>();
          },
          "A:0:1.00:50 N:7:1.00:20 "},
+        {"two siblings swapped", [this] { b->transform().SetSiblingIndex(0); },
+         "B:0:1.00:50 A:0:1.00:50 N:7:1.00:20 "},
         {"an object moved under its sibling", [this] { a->transform().SetParent(&b->transform(), false); },
          "B:0:1.00:50 A:0:1.00:50 N:7:1.00:20 "},
         {"an object deactivated and a canvas disabled",
