@@ -71,15 +71,37 @@ struct Walk {
         return used++;
     }
 
+    // What the walk asks of a component, by its class: found once for each class, since a dynamic_cast
+    // that fails compares class names all the way up and the interface changes (a label made or
+    // destroyed at a spawn) many times a match.
+    enum Kind : uint8_t { kCanvas = 1, kRect = 2, kGroup = 4, kGraphic = 8 };
+    std::vector<std::pair<const std::type_info*, uint8_t>> kinds;
+
+    uint8_t KindOf(const Component& c) {
+        const std::type_info* type = &typeid(c);
+        for (auto& [t, kind] : kinds)
+            if (t == type) return kind;
+        uint8_t kind = (dynamic_cast<const Canvas*>(&c) ? kCanvas : 0) |
+                       (dynamic_cast<const RectTransform*>(&c) ? kRect : 0) |
+                       (dynamic_cast<const CanvasGroup*>(&c) ? kGroup : 0) |
+                       (dynamic_cast<const Graphic*>(&c) ? kGraphic : 0);
+        kinds.emplace_back(type, kind);
+        return kind;
+    }
+
     void Add(const GameObject& o, uint32_t parent) {
         auto at = static_cast<uint32_t>(nodes.size());
-        nodes.push_back(Node{&o, o.GetComponent<Canvas>(), o.GetComponent<RectTransform>(),
-                             o.GetComponent<CanvasGroup>(), parent, 0, static_cast<uint32_t>(graphics.size()),
-                             0});
+        Node n{&o, nullptr, nullptr, nullptr, parent, 0, static_cast<uint32_t>(graphics.size()), 0};
         for (auto& c : o.Components()) {
             seenComponents.push_back({c.get(), &typeid(*c)});
-            if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics.push_back(g);
+            // The first of each, as GetComponent finds it.
+            uint8_t kind = KindOf(*c);
+            if ((kind & kCanvas) && !n.canvas) n.canvas = static_cast<Canvas*>(c.get());
+            if ((kind & kRect) && !n.rect) n.rect = static_cast<RectTransform*>(c.get());
+            if ((kind & kGroup) && !n.group) n.group = static_cast<CanvasGroup*>(c.get());
+            if (kind & kGraphic) graphics.push_back(static_cast<Graphic*>(c.get()));
         }
+        nodes.push_back(n);
         seenChildren.push_back(static_cast<uint32_t>(o.Children().size()));
         nodes[at].endGraphic = static_cast<uint32_t>(graphics.size());
         for (auto& child : o.Children()) Add(*child, at);
