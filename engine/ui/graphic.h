@@ -2,6 +2,7 @@
 // The base of everything a canvas draws: a colour and whether the element catches the pointer.
 #include "engine/math/color.h"
 #include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -31,6 +32,14 @@ public:
 protected:
     Color color_ = Color::White();
     bool raycastTarget_ = true;
+
+private:
+    // Both are asked many times a frame (layouts, labels, the renderer): found again only when some
+    // component came or went, or (for the canvas) some object moved, anywhere in the scene.
+    mutable RectTransform* rect_ = nullptr;
+    mutable uint64_t rectVersion_ = ~0ull;
+    mutable Canvas* canvas_ = nullptr;
+    mutable GameObject::LookupStamp canvasStamp_;
 };
 
 }  // namespace engine

@@ -127,11 +127,12 @@ TEST_F(UiLookupCacheTest, TheNextWalkSeesEveryChangeOfComponentsOrHierarchy) {
     }
 }
 
-TEST_F(UiLookupCacheTest, CanvasesAndElementsFindTheirRootAndScalerAgainAfterAReparent) {
+TEST_F(UiLookupCacheTest, CanvasesAndElementsFindTheirRootScalerAndCanvasAgainAfterAReparent) {
     Canvas* inner = nested->GetComponent<Canvas>();
     EXPECT_FALSE(inner->IsRootCanvas());
     EXPECT_FLOAT_EQ(inner->ScaleFactor(), 0.5f);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 20);
+    EXPECT_EQ(n->canvas(), inner);
     GameObject* other = GameObject::Create("Other");
     other->AddComponent<Canvas>();
     other->AddComponent<CanvasScaler>()->SetScaleFactor(3);
@@ -140,12 +141,17 @@ TEST_F(UiLookupCacheTest, CanvasesAndElementsFindTheirRootAndScalerAgainAfterARe
     EXPECT_EQ(&inner->RootCanvas(), other->GetComponent<Canvas>());
     EXPECT_FLOAT_EQ(inner->ScaleFactor(), 3.0f);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 120);
+    EXPECT_EQ(n->canvas(), inner);
+    EXPECT_EQ(a->canvas(), root->GetComponent<Canvas>());
+    a->transform().SetParent(&other->transform(), false);
+    EXPECT_EQ(a->canvas(), other->GetComponent<Canvas>());
     nested->transform().SetParent(nullptr, false);
     EXPECT_TRUE(inner->IsRootCanvas());
     EXPECT_FLOAT_EQ(inner->ScaleFactor(), 1.0f);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 40);
     // An element taken out of every canvas lays out against the screen itself.
     n->transform().SetParent(nullptr, false);
+    EXPECT_EQ(n->canvas(), nullptr);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 40);
     n->rectTransform().SetAnchors({0, 0}, {1, 1});
     n->rectTransform().SetSizeDelta({0, 0});
