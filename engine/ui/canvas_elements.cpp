@@ -29,12 +29,14 @@ struct Node {
     uint32_t firstGraphic, endGraphic;
 };
 
-// What one object passes down to its children during a walk.
+// What one object passes down to its children during a walk. A walk for the pointer works a layout out
+// only where a target needs it (most of an interface, world labels and all, is never hit).
 struct Inherited {
     RectLayout layout;
     size_t layer;
     float alpha;
     bool blocks;
+    bool laidOut;
 };
 
 // What a node was made from: an object's component in its list, by address and class. A component made
@@ -160,31 +162,50 @@ struct Walk {
         inherited.resize(nodes.size());
     }
 
-    void Visit(size_t root, size_t layer) {
+    // The layout of a node visited in this walk (its parents were visited before it).
+    const RectLayout& LayoutOf(size_t i) {
+        Inherited& here = inherited[i];
+        if (!here.laidOut) {
+            const Node& n = nodes[i];
+            const RectLayout& up = LayoutOf(n.parent);
+            here.layout =
+                n.rect ? n.rect->LayoutIn(up) : RectTransform::StretchedLayoutIn(up, n.object->transform());
+            here.laidOut = true;
+        }
+        return here.layout;
+    }
+
+    void Visit(size_t root, size_t layer, CanvasElementSet which) {
+        bool targetsOnly = which == CanvasElementSet::PointerTargets;
         for (size_t i = root; i < nodes[root].end;) {
             const Node& n = nodes[i];
             if (!n.object->ActiveSelf() || (n.canvas && !n.canvas->Enabled())) {
                 i = n.end;
                 continue;
             }
-            Inherited here;
+            Inherited& here = inherited[i];
             if (i == root) {
-                here = {n.canvas->RootLayout(), layer, 1.0f, true};
+                here = {n.canvas->RootLayout(), layer, 1.0f, true, true};
             } else {
-                here = inherited[n.parent];
-                here.layout = n.rect ? n.rect->LayoutIn(here.layout)
-                                     : RectTransform::StretchedLayoutIn(here.layout, n.object->transform());
+                const Inherited& up = inherited[n.parent];
+                here.layer = up.layer;
+                here.alpha = up.alpha;
+                here.blocks = up.blocks;
+                here.laidOut = false;
+                if (!targetsOnly) LayoutOf(i);
                 if (n.canvas && n.canvas->OverrideSorting()) here.layer = NewLayer(n.canvas->SortingOrder());
             }
             if (n.group && n.group->Enabled()) {
                 here.alpha *= n.group->Alpha();
                 here.blocks = here.blocks && n.group->BlocksRaycasts();
             }
-            for (uint32_t g = n.firstGraphic; g < n.endGraphic; ++g)
-                if (graphics[g]->IsActiveAndEnabled())
+            for (uint32_t g = n.firstGraphic; g < n.endGraphic; ++g) {
+                Graphic* graphic = graphics[g];
+                if (targetsOnly && !(here.blocks && graphic->RaycastTarget())) continue;
+                if (graphic->IsActiveAndEnabled())
                     layers[here.layer].elements.push_back(
-                        CanvasElement{graphics[g], here.layout, 0, here.alpha, here.blocks});
-            inherited[i] = here;
+                        CanvasElement{graphic, LayoutOf(i), 0, here.alpha, here.blocks});
+            }
             ++i;
         }
     }
@@ -192,7 +213,7 @@ struct Walk {
 
 }  // namespace
 
-void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out) {
+void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out, CanvasElementSet which) {
     (void)scene;
     static Walk walk;
     walk.used = 0;
@@ -200,7 +221,7 @@ void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out) 
     walk.Refresh();
     for (size_t r = 0; r < walk.roots.size(); ++r) {
         size_t layer = walk.NewLayer(walk.roots[r]->SortingOrder());
-        walk.Visit(walk.rootNodes[r], layer);
+        walk.Visit(walk.rootNodes[r], layer, which);
     }
     // A stable insertion sort of the layers in use: few, mostly in order already, and it moves no
     // element lists around (a swap keeps each list's room).
