@@ -363,11 +363,11 @@ void Animator::RunIkPass() {
     if (receiversFor_ != components.size()) {
         receivers_.clear();
         for (auto& c : components)
-            if (auto* r = dynamic_cast<AnimatorIkReceiver*>(c.get())) receivers_.push_back(r);
+            if (auto* r = dynamic_cast<AnimatorIkReceiver*>(c.get())) receivers_.push_back({r, c.get()});
         receiversFor_ = components.size();
     }
-    for (auto* r : receivers_)
-        if (dynamic_cast<Component*>(r)->IsActiveAndEnabled()) r->OnAnimatorIK(0);
+    for (auto [r, component] : receivers_)
+        if (component->IsActiveAndEnabled()) r->OnAnimatorIK(0);
     Skeleton* skeleton = GetSkeleton();
     if (!skeleton || !IsHuman()) return;
     for (auto& [bone, rotation] : boneRotations_)

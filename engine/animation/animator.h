@@ -161,7 +161,8 @@ private:
     std::vector<std::pair<HumanBodyBones, Quaternion>> boneRotations_;
     Ref<Skeleton> boundSkeleton_;
     std::array<int, kHumanBoneCount> human_{};
-    std::vector<AnimatorIkReceiver*> receivers_;
+    // Each with its component, so that asking whether it is enabled needs no cross-cast every pass.
+    std::vector<std::pair<AnimatorIkReceiver*, Component*>> receivers_;
     size_t receiversFor_ = size_t(-1);  // the object's component count when they were collected
     std::vector<Vector3> worldPos_, worldScale_;
     std::vector<Quaternion> worldRot_;
