@@ -65,6 +65,10 @@ struct Walk {
     std::vector<SeenComponent> seenComponents;
     std::vector<uint32_t> seenChildren;
     std::vector<Canvas*> scratchRoots;
+    // Raycast targets among the graphics before each one, as of the targets version seen: a part of
+    // the interface that holds none is no business of the pointer's walk.
+    std::vector<uint32_t> targetsBefore;
+    uint64_t targetsSeen = ~0ull;
 
     size_t NewLayer(int order) {
         if (used == layers.size()) layers.push_back({});
@@ -150,6 +154,7 @@ struct Walk {
             if (same && node == nodes.size() && component == seenComponents.size()) return;
         }
         roots.swap(scratchRoots);
+        targetsSeen = ~0ull;
         nodes.clear();
         seenComponents.clear();
         seenChildren.clear();
@@ -160,6 +165,18 @@ struct Walk {
             Add(c->gameObject(), 0);
         }
         inherited.resize(nodes.size());
+    }
+
+    bool HoldsTargets(const Node& n) {
+        uint64_t now = Graphic::RaycastTargetsVersion();
+        if (targetsSeen != now || targetsBefore.size() != graphics.size() + 1) {
+            targetsSeen = now;
+            targetsBefore.assign(1, 0);
+            for (Graphic* g : graphics)
+                targetsBefore.push_back(targetsBefore.back() + (g->RaycastTarget() ? 1 : 0));
+        }
+        // A subtree's graphics are one run of the list, from its first node's to its last node's.
+        return targetsBefore[nodes[n.end - 1].endGraphic] > targetsBefore[n.firstGraphic];
     }
 
     // The layout of a node visited in this walk (its parents were visited before it).
@@ -179,7 +196,8 @@ struct Walk {
         bool targetsOnly = which == CanvasElementSet::PointerTargets;
         for (size_t i = root; i < nodes[root].end;) {
             const Node& n = nodes[i];
-            if (!n.object->ActiveSelf() || (n.canvas && !n.canvas->Enabled())) {
+            if (!n.object->ActiveSelf() || (n.canvas && !n.canvas->Enabled()) ||
+                (targetsOnly && !HoldsTargets(n))) {
                 i = n.end;
                 continue;
             }

@@ -37,6 +37,7 @@ void Graphic::Awake() {
 
 void Graphic::Configure(Archive& a) {
     a.Field("color", color_).Field("raycastTarget", raycastTarget_);
+    if (a.IsReading()) ++raycastTargetsVersion_;
 }
 
 }  // namespace engine
