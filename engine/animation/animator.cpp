@@ -334,15 +334,25 @@ void Animator::ApplyPose(const std::vector<int>& bones, const std::vector<char>*
     }
 }
 
-void Animator::ComputeWorldPoses(Skeleton& skeleton) {
+void Animator::ComputeWorldPoses(Skeleton& skeleton, const std::vector<int>& needed) {
     int n = skeleton.BoneCount();
     worldPos_.resize(n), worldRot_.resize(n), worldScale_.resize(n);
+    worldKnown_.assign(size_t(n), 0);
     Transform* root = skeleton.Bone(0);
     Transform* above = root ? root->Parent() : nullptr;
     Vector3 abovePos = above ? above->Position() : Vector3{};
     Quaternion aboveRot = above ? above->Rotation() : Quaternion::Identity();
     Vector3 aboveScale = above ? above->LossyScale() : Vector3::One();
-    for (int i = 0; i < n; ++i) {
+    // The limbs and the head ask for a few chains of a rig of dozens of bones (fingers, toes, the face).
+    chain_.clear();
+    for (int want : needed)
+        for (int b = want; b >= 0 && b < n && !worldKnown_[size_t(b)]; b = skeleton.ParentIndex(b)) {
+            worldKnown_[size_t(b)] = 1;
+            chain_.push_back(b);
+        }
+    // A parent's index is below its children's, so in rising order each bone follows its parent.
+    std::sort(chain_.begin(), chain_.end());
+    for (int i : chain_) {
         Transform* t = skeleton.Bone(i);
         int p = skeleton.ParentIndex(i);
         Vector3 pp = p < 0 ? abovePos : worldPos_[p], ps = p < 0 ? aboveScale : worldScale_[p];
@@ -363,19 +373,24 @@ void Animator::RunIkPass() {
     if (receiversFor_ != components.size()) {
         receivers_.clear();
         for (auto& c : components)
-            if (auto* r = dynamic_cast<AnimatorIkReceiver*>(c.get())) receivers_.push_back(r);
+            if (auto* r = dynamic_cast<AnimatorIkReceiver*>(c.get())) receivers_.push_back({r, c.get()});
         receiversFor_ = components.size();
     }
-    for (auto* r : receivers_)
-        if (dynamic_cast<Component*>(r)->IsActiveAndEnabled()) r->OnAnimatorIK(0);
+    for (auto [r, component] : receivers_)
+        if (component->IsActiveAndEnabled()) r->OnAnimatorIK(0);
     Skeleton* skeleton = GetSkeleton();
     if (!skeleton || !IsHuman()) return;
     for (auto& [bone, rotation] : boneRotations_)
         if (Transform* t = GetBoneTransform(bone)) t->SetLocalRotation(rotation);
-    bool anyGoal = lookWeight_ > 0 && lookHead_ > 0;
-    for (auto& g : goals_) anyGoal = anyGoal || g.positionWeight > 0 || g.rotationWeight > 0;
-    if (!anyGoal) return;
-    ComputeWorldPoses(*skeleton);
+    // The bones whose world poses the goals below read: each limb's lower bone (its chain holds the
+    // upper and the upper's parent) and the head.
+    neededBones_.clear();
+    for (int i = 0; i < 4; ++i)
+        if (goals_[i].positionWeight > 0 || goals_[i].rotationWeight > 0)
+            neededBones_.push_back(human_[int(kLimbs[i].lower)]);
+    if (lookWeight_ > 0 && lookHead_ > 0) neededBones_.push_back(human_[int(HumanBodyBones::Head)]);
+    if (neededBones_.empty()) return;
+    ComputeWorldPoses(*skeleton, neededBones_);
     for (int i = 0; i < 4; ++i) {
         const Goal& g = goals_[i];
         if (g.positionWeight <= 0 && g.rotationWeight <= 0) continue;

@@ -134,8 +134,9 @@ private:
     /// The animated bones with an object from outside the rig below them, found again when the number of
     /// children under the rig changes.
     const std::vector<int>& CarryingBones(Skeleton& skeleton);
-    /// World poses of every bone from the locals, in one pass down the rig.
-    void ComputeWorldPoses(Skeleton& skeleton);
+    /// World poses from the locals of the bones in `needed` and of every bone above them, each from its
+    /// parent's as a pass down the whole rig would give it; the others are left as they were.
+    void ComputeWorldPoses(Skeleton& skeleton, const std::vector<int>& needed);
 
     std::string controllerPath_;
     Ref<Skeleton> skeleton_;
@@ -161,10 +162,13 @@ private:
     std::vector<std::pair<HumanBodyBones, Quaternion>> boneRotations_;
     Ref<Skeleton> boundSkeleton_;
     std::array<int, kHumanBoneCount> human_{};
-    std::vector<AnimatorIkReceiver*> receivers_;
+    // Each with its component, so that asking whether it is enabled needs no cross-cast every pass.
+    std::vector<std::pair<AnimatorIkReceiver*, Component*>> receivers_;
     size_t receiversFor_ = size_t(-1);  // the object's component count when they were collected
     std::vector<Vector3> worldPos_, worldScale_;
     std::vector<Quaternion> worldRot_;
+    std::vector<char> worldKnown_;  // per bone, in this pass
+    std::vector<int> neededBones_, chain_;
     EventToken frameHook_;
 };
 

@@ -221,6 +221,9 @@ void Transform::SetSiblingIndex(int index) {
     auto owned = std::move(list[from]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + index, std::move(owned));
+    // The order of children is the interface's drawing and hit order: caches of the hierarchy must
+    // hear of it like of a move.
+    ++GameObject::hierarchyVersion_;
 }
 
 Transform* Transform::Root() {

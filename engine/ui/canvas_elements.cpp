@@ -1,6 +1,7 @@
 #include "engine/ui/canvas_elements.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
@@ -28,12 +29,23 @@ struct Node {
     uint32_t firstGraphic, endGraphic;
 };
 
-// What one object passes down to its children during a walk.
+// What one object passes down to its children during a walk. A walk for the pointer works a layout out
+// only where a target needs it (most of an interface, world labels and all, is never hit).
 struct Inherited {
     RectLayout layout;
     size_t layer;
     float alpha;
     bool blocks;
+    bool laidOut;
+};
+
+// What a node was made from: an object's component in its list, by address and class. A component made
+// where a destroyed one was is only taken for it when it is of the same class, and then everything the
+// node found in it (by dynamic_cast) is what a new look would find.
+struct SeenComponent {
+    const Component* component;
+    const std::type_info* type;
+    bool operator==(const SeenComponent&) const = default;
 };
 
 // Kept between walks, so that a walk over an unchanged interface reuses the room of the last one and
@@ -46,9 +58,17 @@ struct Walk {
     std::vector<Node> nodes;
     std::vector<Graphic*> graphics;
     std::vector<Inherited> inherited;
-    // What the nodes were made from: the lookup stamp and the active canvases.
+    // What the nodes were made from: the lookup stamp, the active canvases, and in the nodes' order each
+    // object's components and number of children.
     GameObject::LookupStamp stamp;
     std::vector<Canvas*> activeSeen;
+    std::vector<SeenComponent> seenComponents;
+    std::vector<uint32_t> seenChildren;
+    std::vector<Canvas*> scratchRoots;
+    // Raycast targets among the graphics before each one, as of the targets version seen: a part of
+    // the interface that holds none is no business of the pointer's walk.
+    std::vector<uint32_t> targetsBefore;
+    uint64_t targetsSeen = ~0ull;
 
     size_t NewLayer(int order) {
         if (used == layers.size()) layers.push_back({});
@@ -57,16 +77,58 @@ struct Walk {
         return used++;
     }
 
+    // What the walk asks of a component, by its class: found once for each class, since a dynamic_cast
+    // that fails compares class names all the way up and the interface changes (a label made or
+    // destroyed at a spawn) many times a match.
+    enum Kind : uint8_t { kCanvas = 1, kRect = 2, kGroup = 4, kGraphic = 8 };
+    std::vector<std::pair<const std::type_info*, uint8_t>> kinds;
+
+    uint8_t KindOf(const Component& c) {
+        const std::type_info* type = &typeid(c);
+        for (auto& [t, kind] : kinds)
+            if (t == type) return kind;
+        uint8_t kind = (dynamic_cast<const Canvas*>(&c) ? kCanvas : 0) |
+                       (dynamic_cast<const RectTransform*>(&c) ? kRect : 0) |
+                       (dynamic_cast<const CanvasGroup*>(&c) ? kGroup : 0) |
+                       (dynamic_cast<const Graphic*>(&c) ? kGraphic : 0);
+        kinds.emplace_back(type, kind);
+        return kind;
+    }
+
     void Add(const GameObject& o, uint32_t parent) {
         auto at = static_cast<uint32_t>(nodes.size());
-        nodes.push_back(Node{&o, o.GetComponent<Canvas>(), o.GetComponent<RectTransform>(),
-                             o.GetComponent<CanvasGroup>(), parent, 0, static_cast<uint32_t>(graphics.size()),
-                             0});
-        for (auto& c : o.Components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get())) graphics.push_back(g);
+        Node n{&o, nullptr, nullptr, nullptr, parent, 0, static_cast<uint32_t>(graphics.size()), 0};
+        for (auto& c : o.Components()) {
+            seenComponents.push_back({c.get(), &typeid(*c)});
+            // The first of each, as GetComponent finds it.
+            uint8_t kind = KindOf(*c);
+            if ((kind & kCanvas) && !n.canvas) n.canvas = static_cast<Canvas*>(c.get());
+            if ((kind & kRect) && !n.rect) n.rect = static_cast<RectTransform*>(c.get());
+            if ((kind & kGroup) && !n.group) n.group = static_cast<CanvasGroup*>(c.get());
+            if (kind & kGraphic) graphics.push_back(static_cast<Graphic*>(c.get()));
+        }
+        nodes.push_back(n);
+        seenChildren.push_back(static_cast<uint32_t>(o.Children().size()));
         nodes[at].endGraphic = static_cast<uint32_t>(graphics.size());
         for (auto& child : o.Children()) Add(*child, at);
         nodes[at].end = static_cast<uint32_t>(nodes.size());
+    }
+
+    // Whether the subtree of `o` is, object by object in the nodes' order, what the nodes were made
+    // from. Reads only the live objects: a node's own pointers may be stale until this says yes.
+    bool Same(const GameObject& o, size_t& node, size_t& component) const {
+        if (node >= nodes.size() || nodes[node].object != &o || seenChildren[node] != o.Children().size())
+            return false;
+        ++node;
+        for (auto& c : o.Components()) {
+            if (component >= seenComponents.size() ||
+                !(seenComponents[component] == SeenComponent{c.get(), &typeid(*c)}))
+                return false;
+            ++component;
+        }
+        for (auto& child : o.Children())
+            if (!Same(*child, node, component)) return false;
+        return true;
     }
 
     void Refresh() {
@@ -76,12 +138,26 @@ struct Walk {
         stamp = now;
         activeSeen = active;
         // Creation order among canvases of one sorting order, as the stable sort of layers keeps it.
-        roots.clear();
+        scratchRoots.clear();
         for (Canvas* c : active)
-            if (c->IsRootCanvas()) roots.push_back(c);
-        std::sort(roots.begin(), roots.end(),
+            if (c->IsRootCanvas()) scratchRoots.push_back(c);
+        std::sort(scratchRoots.begin(), scratchRoots.end(),
                   [](const Canvas* a, const Canvas* b) { return a->CreationOrder() < b->CreationOrder(); });
+        // The stamp moves with every change anywhere in the scene (a spawn, a pooled item): most of
+        // them leave the interface as it was, and comparing it costs far less than asking every
+        // object for its components again.
+        if (scratchRoots == roots) {
+            size_t node = 0, component = 0;
+            bool same = true;
+            for (size_t r = 0; r < roots.size() && same; ++r)
+                same = rootNodes[r] == node && Same(roots[r]->gameObject(), node, component);
+            if (same && node == nodes.size() && component == seenComponents.size()) return;
+        }
+        roots.swap(scratchRoots);
+        targetsSeen = ~0ull;
         nodes.clear();
+        seenComponents.clear();
+        seenChildren.clear();
         graphics.clear();
         rootNodes.clear();
         for (Canvas* c : roots) {
@@ -91,31 +167,63 @@ struct Walk {
         inherited.resize(nodes.size());
     }
 
-    void Visit(size_t root, size_t layer) {
+    bool HoldsTargets(const Node& n) {
+        uint64_t now = Graphic::RaycastTargetsVersion();
+        if (targetsSeen != now || targetsBefore.size() != graphics.size() + 1) {
+            targetsSeen = now;
+            targetsBefore.assign(1, 0);
+            for (Graphic* g : graphics)
+                targetsBefore.push_back(targetsBefore.back() + (g->RaycastTarget() ? 1 : 0));
+        }
+        // A subtree's graphics are one run of the list, from its first node's to its last node's.
+        return targetsBefore[nodes[n.end - 1].endGraphic] > targetsBefore[n.firstGraphic];
+    }
+
+    // The layout of a node visited in this walk (its parents were visited before it).
+    const RectLayout& LayoutOf(size_t i) {
+        Inherited& here = inherited[i];
+        if (!here.laidOut) {
+            const Node& n = nodes[i];
+            const RectLayout& up = LayoutOf(n.parent);
+            here.layout =
+                n.rect ? n.rect->LayoutIn(up) : RectTransform::StretchedLayoutIn(up, n.object->transform());
+            here.laidOut = true;
+        }
+        return here.layout;
+    }
+
+    void Visit(size_t root, size_t layer, CanvasElementSet which) {
+        bool targetsOnly = which == CanvasElementSet::PointerTargets;
         for (size_t i = root; i < nodes[root].end;) {
             const Node& n = nodes[i];
-            if (!n.object->ActiveSelf() || (n.canvas && !n.canvas->Enabled())) {
+            if (!n.object->ActiveSelf() || (n.canvas && !n.canvas->Enabled()) ||
+                (targetsOnly && !HoldsTargets(n))) {
                 i = n.end;
                 continue;
             }
-            Inherited here;
+            Inherited& here = inherited[i];
             if (i == root) {
-                here = {n.canvas->RootLayout(), layer, 1.0f, true};
+                here = {n.canvas->RootLayout(), layer, 1.0f, true, true};
             } else {
-                here = inherited[n.parent];
-                here.layout = n.rect ? n.rect->LayoutIn(here.layout)
-                                     : RectTransform::StretchedLayoutIn(here.layout, n.object->transform());
+                const Inherited& up = inherited[n.parent];
+                here.layer = up.layer;
+                here.alpha = up.alpha;
+                here.blocks = up.blocks;
+                here.laidOut = false;
+                if (!targetsOnly) LayoutOf(i);
                 if (n.canvas && n.canvas->OverrideSorting()) here.layer = NewLayer(n.canvas->SortingOrder());
             }
             if (n.group && n.group->Enabled()) {
                 here.alpha *= n.group->Alpha();
                 here.blocks = here.blocks && n.group->BlocksRaycasts();
             }
-            for (uint32_t g = n.firstGraphic; g < n.endGraphic; ++g)
-                if (graphics[g]->IsActiveAndEnabled())
+            for (uint32_t g = n.firstGraphic; g < n.endGraphic; ++g) {
+                Graphic* graphic = graphics[g];
+                if (targetsOnly && !(here.blocks && graphic->RaycastTarget())) continue;
+                if (graphic->IsActiveAndEnabled())
                     layers[here.layer].elements.push_back(
-                        CanvasElement{graphics[g], here.layout, 0, here.alpha, here.blocks});
-            inherited[i] = here;
+                        CanvasElement{graphic, LayoutOf(i), 0, here.alpha, here.blocks});
+            }
             ++i;
         }
     }
@@ -123,7 +231,7 @@ struct Walk {
 
 }  // namespace
 
-void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out) {
+void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out, CanvasElementSet which) {
     (void)scene;
     static Walk walk;
     walk.used = 0;
@@ -131,7 +239,7 @@ void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out) 
     walk.Refresh();
     for (size_t r = 0; r < walk.roots.size(); ++r) {
         size_t layer = walk.NewLayer(walk.roots[r]->SortingOrder());
-        walk.Visit(walk.rootNodes[r], layer);
+        walk.Visit(walk.rootNodes[r], layer, which);
     }
     // A stable insertion sort of the layers in use: few, mostly in order already, and it moves no
     // element lists around (a swap keeps each list's room).

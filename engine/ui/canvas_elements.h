@@ -20,10 +20,16 @@ struct CanvasElement {
     bool blocksRaycasts = true;
 };
 
+/// What a walk gives: every drawn element, or only those a pointer can hit (raycast targets under no
+/// canvas group that stops raycasts), in the same order, for the pointer's walk on every move.
+enum class CanvasElementSet { Drawn, PointerTargets };
+
 /// Every active, enabled graphic on an active canvas, back to front. Valid until the scene changes.
 std::vector<CanvasElement> CollectCanvasElements(const Scene& scene);
-/// The same into `out` (cleared first), reusing its room: no allocation once the interface's size has
-/// been seen. Not reentrant (one walk at a time, on the main thread).
-void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out);
+/// The same (or the pointer's targets among them) into `out` (cleared first), reusing its room: no
+/// allocation once the interface's size has been seen. Not reentrant (one walk at a time, on the main
+/// thread).
+void CollectCanvasElements(const Scene& scene, std::vector<CanvasElement>& out,
+                           CanvasElementSet which = CanvasElementSet::Drawn);
 
 }  // namespace engine

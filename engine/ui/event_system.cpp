@@ -132,10 +132,9 @@ void EventSystem::ProcessPending() {
 GameObject* EventSystem::RaycastTopmost(Vector2 screen) const {
     Scene* scene = Scene::CurrentOrNull();
     if (!scene) return nullptr;
-    CollectCanvasElements(*scene, elements_);
+    CollectCanvasElements(*scene, elements_, CanvasElementSet::PointerTargets);
     for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
-        if (it->graphic->RaycastTarget() && it->blocksRaycasts && it->layout.ContainsScreenPoint(screen))
-            return &it->graphic->gameObject();
+        if (it->layout.ContainsScreenPoint(screen)) return &it->graphic->gameObject();
     return nullptr;
 }
 

@@ -9,13 +9,22 @@
 namespace engine {
 
 RectTransform& Graphic::rectTransform() const {
-    auto* rt = GetComponent<RectTransform>();
-    assert(rt && "a graphic's object has a RectTransform once it has woken up");
-    return *rt;
+    uint64_t now = GameObject::ComponentsVersion();
+    if (!rect_ || rectVersion_ != now) {
+        rect_ = GetComponent<RectTransform>();
+        rectVersion_ = now;
+    }
+    assert(rect_ && "a graphic's object has a RectTransform once it has woken up");
+    return *rect_;
 }
 
 Canvas* Graphic::canvas() const {
-    return gameObject().GetComponentInParent<Canvas>();
+    GameObject::LookupStamp now = GameObject::CurrentLookupStamp();
+    if (!(canvasStamp_ == now)) {
+        canvas_ = gameObject().GetComponentInParent<Canvas>();
+        canvasStamp_ = now;
+    }
+    return canvas_;
 }
 
 bool Graphic::Raycast(Vector2 screen) const {
@@ -28,6 +37,7 @@ void Graphic::Awake() {
 
 void Graphic::Configure(Archive& a) {
     a.Field("color", color_).Field("raycastTarget", raycastTarget_);
+    if (a.IsReading()) ++raycastTargetsVersion_;
 }
 
 }  // namespace engine

@@ -96,6 +96,7 @@ engine::Text* KesWorldLabel::Element() {
     if (engine::Text* t = _element.Get()) return t;
     engine::Canvas* canvas = FirstRootCanvas();
     if (!canvas) return nullptr;
+    _canvas = canvas;
     // Beneath the panels: the first children of the canvas draw first.
     _plate = MakeImage(canvas->transform(), Name() + " (label plate)");
     if (_outline) _shadow = MakeText(canvas->transform(), Name() + " (label shadow)");
@@ -192,7 +193,7 @@ void KesWorldLabel::LayOutAll() {
             continue;
         }
         if (labels.empty()) {
-            engine::Canvas* canvas = label->_element->canvas();
+            engine::Canvas* canvas = label->_canvas.Get();
             float k = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
             float margin = 12;
             bounds = {margin, margin, float(engine::Screen::Width()) / k - 2 * margin,
@@ -217,7 +218,7 @@ bool KesWorldLabel::Measure(engine::Rect& plate, float& depth) {
     float near = std::clamp(kReferenceDistance / std::max(p.z, 0.01f), kSmallest, kLargest);
     _size = _fontSize * transform().LossyScale().x * near;
     if (!_visible || _hidden || g_allHidden || _text.empty() || _size <= 0.5f) return false;
-    engine::Canvas* canvas = text->canvas();
+    engine::Canvas* canvas = _canvas.Get();
     float scaleFactor = canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1;
     float textWidth = text->RenderedWidth() > 0 ? text->RenderedWidth()
                                                 : kGuessedLetterWidth * static_cast<float>(_text.size());

@@ -15,6 +15,7 @@
 #include "engine/math/color.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/sprite.h"
 #include "engine/ui/text.h"
@@ -82,6 +83,8 @@ private:
     /// A darker copy behind the text keeps it readable on bright ground.
     bool _outline = true;
     engine::Ref<engine::Text> _element;
+    /// The canvas the elements were made on, asked for its scale on every layout.
+    engine::Ref<engine::Canvas> _canvas;
     engine::Ref<engine::Text> _shadow;
     engine::Sprite _flag;
     /// The flag and a dark rounded frame behind it, which keeps a white flag apart from bright ground.

@@ -22,10 +22,14 @@ bool Intersect(const engine::Rect& a, const engine::Rect& b) {
 }
 
 void SeparateLabels(std::span<LabelBox> boxes, engine::Rect bounds, float gap) {
-    std::vector<size_t> order(boxes.size());
+    // Kept for their room: labels are laid out once a frame.
+    static std::vector<size_t> order;
+    static std::vector<engine::Rect> placed;  // in the order placed, side by side for the scans below
+    order.resize(boxes.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return boxes[a].depth < boxes[b].depth; });
+    placed.clear();
     for (size_t i = 0; i < order.size(); ++i) {
         engine::Rect& r = boxes[order[i]].rect;
         Clamp(r, bounds);
@@ -34,8 +38,11 @@ void SeparateLabels(std::span<LabelBox> boxes, engine::Rect bounds, float gap) {
         // keeps a stress crowd of a hundred from costing the frame.
         for (size_t tries = 0; tries < kMaxMoves; ++tries) {
             const engine::Rect* hit = nullptr;
-            for (size_t j = 0; j < i && !hit; ++j)
-                if (Intersect(r, boxes[order[j]].rect)) hit = &boxes[order[j]].rect;
+            for (const engine::Rect& p : placed)
+                if (Intersect(r, p)) {
+                    hit = &p;
+                    break;
+                }
             if (!hit) break;
             if (!down && hit->y + hit->height + gap + r.height <= bounds.y + bounds.height) {
                 r.y = hit->y + hit->height + gap;
@@ -45,6 +52,7 @@ void SeparateLabels(std::span<LabelBox> boxes, engine::Rect bounds, float gap) {
             }
             Clamp(r, bounds);
         }
+        placed.push_back(r);
     }
 }
 

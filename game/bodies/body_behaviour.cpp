@@ -12,7 +12,7 @@ void BodyBehaviour::Configure(engine::Archive& a) {
 }
 
 BodyOwner* BodyBehaviour::Owner() const {
-    return dynamic_cast<BodyOwner*>(_owner.Get());
+    return _owner.Get() ? _ownerAs : nullptr;
 }
 
 bool BodyBehaviour::IsPlayer() const {
@@ -27,6 +27,7 @@ engine::Animator* BodyBehaviour::Animator() const {
 
 void BodyBehaviour::Initialize(BodyOwner* owner) {
     _owner = dynamic_cast<engine::Component*>(owner);
+    _ownerAs = _owner.Get() ? owner : nullptr;
     ApplyUpgrade(0);
 }
 

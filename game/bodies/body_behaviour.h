@@ -58,6 +58,8 @@ private:
     engine::Ref<engine::Animator> _animator;
     // The owner's component, held by handle so that a destroyed owner reads as none.
     engine::Ref<engine::Component> _owner;
+    /// The same owner seen as one, valid while `_owner` lives: asked for every frame, cast once.
+    BodyOwner* _ownerAs = nullptr;
     int _upgradeLevel = 0;
 };
 

@@ -70,7 +70,8 @@ void PolyIk::SetIkTargetsAndWeights() {
              rotationWeightRightHand);
     if (auto* t = lookAtTarget.Get(); t && lookAtIk) {
         animator->SetLookAtWeight(lookAtWeight, 0, lookAtHeadWeight, LookAtEyesWeight, 0);
-        animator->SetLookAtPosition(t->Position());
+        // The head turns only with both weights; without them the target's world pose is not needed.
+        if (lookAtWeight > 0 && lookAtHeadWeight > 0) animator->SetLookAtPosition(t->Position());
     }
 }
 

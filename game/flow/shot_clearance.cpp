@@ -35,14 +35,24 @@ void ShotClearance::LateUpdate() {
         engine::Vector3 aim = target->Position() + engine::Vector3{0, _targetHeight, 0};
         // Only what stands clear of the target itself: what lies within half a metre of it stays.
         float reach = 1 - 0.5f / std::max(0.5f, engine::Vector3::Distance(eye, aim));
+        // Nothing farther from the sight line than the largest blocker's radius and the target's can
+        // block it: the box around the line at that distance (and a little more, for rounding) lets
+        // the level's hundreds of items past with six comparisons each.
+        float margin = _largest + _targetRadius + 0.01f;
+        engine::Vector3 low{std::min(eye.x, aim.x) - margin, std::min(eye.y, aim.y) - margin,
+                            std::min(eye.z, aim.z) - margin};
+        engine::Vector3 high{std::max(eye.x, aim.x) + margin, std::max(eye.y, aim.y) + margin,
+                             std::max(eye.z, aim.z) + margin};
         for (engine::MeshRenderer* r : engine::MeshRenderer::Active()) {
             engine::Transform& t = r->transform();
+            engine::Vector3 p = t.Position();
+            if (p.x < low.x || p.y < low.y || p.z < low.z || p.x > high.x || p.y > high.y || p.z > high.z)
+                continue;
             engine::Vector3 s = t.LossyScale();
             float radius = 0.5f * std::max({s.x, s.y, s.z});
             if (radius > _largest) continue;
             float along = 0;
-            if (SegmentDistance(t.Position(), eye, aim, along) < radius + _targetRadius && along < reach)
-                Fade(*r);
+            if (SegmentDistance(p, eye, aim, along) < radius + _targetRadius && along < reach) Fade(*r);
         }
     }
     RestoreUnseen();

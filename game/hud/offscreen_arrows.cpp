@@ -144,6 +144,7 @@ void OffscreenArrows::Place() {
         engine::Rect bounds{inset, inset, std::max(0.0f, screenSize.x - 2 * inset),
                             std::max(0.0f, screenSize.y - inset - top)};
         engine::Vector3 from = player->transform().Position();
+        _nearest.clear();
         for (const engine::Ref<CharacterController>& ref : match->Enemies()) {
             CharacterController* enemy = ref.Get();
             if (!enemy || enemy->IsEliminated() || !enemy->IsActiveAndEnabled()) continue;
@@ -153,26 +154,24 @@ void OffscreenArrows::Place() {
             if (!EdgePoint(p, screenSize, bounds, s.at, s.direction)) continue;
             s.enemy = enemy;
             s.at = s.at / k;
-            Bodies::BodyBehaviour* body = enemy->Body();
-            s.color = body ? body->AccentColor() : kNoColor;
-            s.color.a = 1;
-            _shown.push_back(s);
+            _nearest.emplace_back(s, (enemy->transform().Position() - from).SqrMagnitude());
         }
-        auto distance = [&](const Shown& s) {
-            return (s.enemy->transform().Position() - from).SqrMagnitude();
-        };
-        std::sort(_shown.begin(), _shown.end(),
-                  [&](const Shown& a, const Shown& b) { return distance(a) < distance(b); });
+        std::sort(_nearest.begin(), _nearest.end(),
+                  [](const std::pair<Shown, float>& a, const std::pair<Shown, float>& b) {
+                      return a.second < b.second;
+                  });
         // Nearest first; one whose pin would cover a nearer one's is left out, so the edge stays readable.
-        std::vector<Shown>& kept = _kept;
-        kept.clear();
-        for (const Shown& s : _shown) {
-            if (int(kept.size()) == kMost) break;
+        for (const auto& [s, distance] : _nearest) {
+            if (int(_shown.size()) == kMost) break;
             bool clear = true;
-            for (const Shown& k : kept) clear = clear && engine::Vector2::Distance(s.at, k.at) > 1.3f * _size;
-            if (clear) kept.push_back(s);
+            for (const Shown& k : _shown)
+                clear = clear && engine::Vector2::Distance(s.at, k.at) > 1.3f * _size;
+            if (!clear) continue;
+            Shown& kept = _shown.emplace_back(s);
+            Bodies::BodyBehaviour* body = kept.enemy->Body();
+            kept.color = body ? body->AccentColor() : kNoColor;
+            kept.color.a = 1;
         }
-        _shown.swap(kept);
         for (size_t i = 0; i < _shown.size(); ++i) Show(MarkerAt(i), _shown[i]);
     }
     for (size_t i = _shown.size(); i < _markers.size(); ++i) Hide(_markers[i]);

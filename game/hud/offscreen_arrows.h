@@ -55,7 +55,10 @@ private:
 
     engine::EventToken _placed;
     std::vector<Marker> _markers;
-    std::vector<Shown> _shown, _kept;
+    std::vector<Shown> _shown;
+    /// Each marker that may show with its enemy's squared distance from the player, worked out once
+    /// for the sort rather than at every comparison.
+    std::vector<std::pair<Shown, float>> _nearest;
     /// The disc's diameter, canvas units.
     float _size = 84;
     /// Canvas units between a marker and the screen's edge (kept clear for rounded corners and notches).

@@ -64,9 +64,10 @@ void BaseSquishableBehaviour::UpdateConnectedTarget() {
     float best = kLinkDistance;
     for (const SpawnPointData& p : spawner->InteractablesSpawnPoints()) {
         BaseInteractableBehaviour* other = p.BaseInteractableBehaviour.Get();
-        if (!p.HasItem || !other || other == this || !dynamic_cast<IJumpTarget*>(other)) continue;
+        if (!p.HasItem || !other || other == this) continue;
+        // The distance first: a cross-cast costs more, and only a nearer one needs it.
         float d = engine::Vector3::Distance(here, other->transform().Position());
-        if (d < best) {
+        if (d < best && dynamic_cast<IJumpTarget*>(other)) {
             best = d;
             _connectedTarget = other;
         }

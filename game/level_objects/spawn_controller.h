@@ -45,8 +45,9 @@ public:
     void GetOfKind(bool includeReserved, std::vector<U*>& out) const {
         out.clear();
         for (const SpawnPointData& p : _points)
-            if (auto* item = dynamic_cast<T*>(p.BaseInteractableBehaviour.Get()))
-                if (p.HasItem && (includeReserved || !item->Reserved())) out.push_back(item);
+            if (p.HasItem)  // before the cast: an empty point's object is of no kind that counts
+                if (auto* item = dynamic_cast<T*>(p.BaseInteractableBehaviour.Get()))
+                    if (includeReserved || !item->Reserved()) out.push_back(item);
     }
     std::vector<FastFoodBehaviour*> GetFastFoods(bool includeReserved) const;
     std::vector<VegetableBehaviour*> GetVegetables(bool includeReserved) const;

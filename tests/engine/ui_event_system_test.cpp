@@ -84,6 +84,13 @@ TEST_F(UiEventSystemTest, TheTopmostRaycastTargetTakesThePress) {
     EXPECT_EQ(hit({-300, 0}), backAtLow->Name());
     EXPECT_EQ(hit({0, 600}), under->Name()) << "non-targets let the pointer through";
     EXPECT_EQ(hit({0, -900}), "none");
+    // A target laid out through a moved and scaled element that is not one itself.
+    Image* holder = MakeImage("holder", front, {-600, -600}, {200, 200});
+    holder->SetRaycastTarget(false);
+    holder->transform().SetLocalScale({2, 2, 1});
+    Image* held = MakeImage("held", &holder->gameObject(), {50, 0}, {40, 40});
+    EXPECT_EQ(hit({-500, -600}), held->Name());
+    EXPECT_EQ(hit({-560, -600}), "none");
 
     // Switching things off changes what is hit.
     onFront->gameObject().SetActive(false);

@@ -1,5 +1,6 @@
 // The canvas walk and the canvases keep the components they found between frames: every change to who
-// has which component, or who sits under whom, must show in the very next walk.
+// has which component, or who sits under whom, must show in the very next walk, and a change elsewhere
+// in the scene must leave the walk's answer as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,6 +95,21 @@ TEST_F(UiLookupCacheTest, TheNextWalkSeesEveryChangeOfComponentsOrHierarchy) {
              Step();
          },
          "A:0:1.00:100 B:0:1.00:100 N:7:1.00:40 "},
+        {"an object made outside every canvas",
+         [] { GameObject::Create("Elsewhere")->AddComponent<Image>(); },
+         "A:0:1.00:50 B:0:1.00:50 N:7:1.00:20 "},
+        {"a graphic swapped for a component of another class in the same step",
+         [this] {
+             GameObject& o = b->gameObject();
+             Destroy(b);
+             Step();
+             o.AddComponent<CanvasGroup>();
+         },
+         "A:0:1.00:50 N:7:1.00:20 "},
+        {"two siblings swapped", [this] { b->transform().SetSiblingIndex(0); },
+         "B:0:1.00:50 A:0:1.00:50 N:7:1.00:20 "},
+        {"an object moved under its sibling", [this] { a->transform().SetParent(&b->transform(), false); },
+         "B:0:1.00:50 A:0:1.00:50 N:7:1.00:20 "},
         {"an object deactivated and a canvas disabled",
          [this] {
              a->gameObject().SetActive(false);
@@ -111,11 +127,12 @@ TEST_F(UiLookupCacheTest, TheNextWalkSeesEveryChangeOfComponentsOrHierarchy) {
     }
 }
 
-TEST_F(UiLookupCacheTest, CanvasesAndElementsFindTheirRootAndScalerAgainAfterAReparent) {
+TEST_F(UiLookupCacheTest, CanvasesAndElementsFindTheirRootScalerAndCanvasAgainAfterAReparent) {
     Canvas* inner = nested->GetComponent<Canvas>();
     EXPECT_FALSE(inner->IsRootCanvas());
     EXPECT_FLOAT_EQ(inner->ScaleFactor(), 0.5f);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 20);
+    EXPECT_EQ(n->canvas(), inner);
     GameObject* other = GameObject::Create("Other");
     other->AddComponent<Canvas>();
     other->AddComponent<CanvasScaler>()->SetScaleFactor(3);
@@ -124,12 +141,17 @@ TEST_F(UiLookupCacheTest, CanvasesAndElementsFindTheirRootAndScalerAgainAfterARe
     EXPECT_EQ(&inner->RootCanvas(), other->GetComponent<Canvas>());
     EXPECT_FLOAT_EQ(inner->ScaleFactor(), 3.0f);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 120);
+    EXPECT_EQ(n->canvas(), inner);
+    EXPECT_EQ(a->canvas(), root->GetComponent<Canvas>());
+    a->transform().SetParent(&other->transform(), false);
+    EXPECT_EQ(a->canvas(), other->GetComponent<Canvas>());
     nested->transform().SetParent(nullptr, false);
     EXPECT_TRUE(inner->IsRootCanvas());
     EXPECT_FLOAT_EQ(inner->ScaleFactor(), 1.0f);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 40);
     // An element taken out of every canvas lays out against the screen itself.
     n->transform().SetParent(nullptr, false);
+    EXPECT_EQ(n->canvas(), nullptr);
     EXPECT_FLOAT_EQ(n->rectTransform().ScreenRect().width, 40);
     n->rectTransform().SetAnchors({0, 0}, {1, 1});
     n->rectTransform().SetSizeDelta({0, 0});
