@@ -229,7 +229,7 @@ void Scene::DestroyComponentNow(Component& c) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == &c) {
             list.erase(list.begin() + static_cast<long>(i));
-            ++GameObject::componentsVersion_;
+            c.gameObject_->componentsStamp_ = ++GameObject::componentsVersion_;
             break;
         }
 }
