@@ -5,14 +5,12 @@
 namespace engine {
 
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using handles::detail::Slot;
 struct Registry {
     std::vector<Slot> slots{Slot{}};  // slot 0 stays null
     std::vector<uint32_t> free;
     int live = 0;
+    ~Registry() { handles::detail::slotView = {}; }
 };
 Registry& Reg() {
     static Registry r;
@@ -29,6 +27,7 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(r.slots.size());
         r.slots.push_back(Slot{});
+        handles::detail::slotView = {r.slots.data(), r.slots.size()};
     }
     r.slots[index].object = this;
     handle_ = {index, r.slots[index].generation};
@@ -45,13 +44,6 @@ Object::~Object() {
 }
 
 namespace handles {
-Object* Resolve(HandleId id) {
-    if (!id) return nullptr;
-    auto& r = Reg();
-    if (id.index >= r.slots.size()) return nullptr;
-    const Slot& s = r.slots[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
-}
 int LiveCount() {
     return Reg().live;
 }

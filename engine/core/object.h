@@ -34,8 +34,27 @@ private:
 };
 
 namespace handles {
+namespace detail {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// The registry's slots as lookups see them, kept in step with its storage: resolving a handle is asked
+// for many times a step, so it is inline and never waits on the registry's first-use guard.
+struct SlotView {
+    const Slot* slots = nullptr;
+    size_t size = 0;
+};
+inline constinit SlotView slotView;
+}  // namespace detail
+
 /// The live object behind a handle, or nullptr once it has been destroyed.
-Object* Resolve(HandleId id);
+inline Object* Resolve(HandleId id) {
+    const detail::SlotView& v = detail::slotView;
+    if (!id || id.index >= v.size) return nullptr;
+    const detail::Slot& s = v.slots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+}
 /// How many objects are alive; for tests and leak checks.
 int LiveCount();
 }  // namespace handles

@@ -56,20 +56,27 @@ PhysicsWorld* g_current = nullptr;
 
 // Whether a component on the objects that hear the side's contacts (see Deliver) has a contact hook,
 // enabled or not, so that one enabled while its pair touches still hears of the pair from its start.
+// Asked for every pair each step, so the answer is kept until a change to either object's components.
 bool HearsContacts(ColliderBody& b) {
-    if (b.hearsVersion == GameObject::ComponentsVersion()) return b.hears;
-    b.hearsVersion = GameObject::ComponentsVersion();
-    b.hears = false;
+    const uint64_t now = GameObject::ComponentsVersion();
+    if (b.hearsVersion == now) return b.hears;
+    const Collider* c = b.collider;
+    if (!c) return false;
+    const GameObject& own = c->gameObject();
+    const Rigidbody* rb = b.rigidbody.Get();
+    const GameObject* also = rb && &rb->gameObject() != &own ? &rb->gameObject() : nullptr;
+    // Components came or went somewhere: the answer stands unless it was on one of these objects.
+    uint64_t stamp = std::max(own.ComponentsStamp(), also ? also->ComponentsStamp() : 0);
+    bool holds = b.hearsVersion != ~0ull && stamp <= b.hearsVersion && also == b.hearsAlso;
+    b.hearsVersion = now;
+    if (holds) return b.hears;
+    b.hearsAlso = also;
     auto hears = [](const GameObject& o) {
         for (auto& comp : o.Components())
             if (comp->Hooks() & kHookContacts) return true;
         return false;
     };
-    const Collider* c = b.collider;
-    if (!c) return false;
-    const Rigidbody* rb = b.rigidbody.Get();
-    b.hears =
-        hears(c->gameObject()) || (rb && &rb->gameObject() != &c->gameObject() && hears(rb->gameObject()));
+    b.hears = hears(own) || (also && hears(*also));
     return b.hears;
 }
 

@@ -60,9 +60,11 @@ struct ColliderBody {
     bool stale = false;            // on the world's list of bodies to sync
     bool unbounded = false;        // synced, but the broad phase still holds its bounds from before
     // Whether a component on the objects that hear this body's contacts has a contact hook, as of
-    // GameObject::ComponentsVersion() `hearsVersion`.
+    // GameObject::ComponentsVersion() `hearsVersion`, with `hearsAlso` the body's object when it is not
+    // the collider's.
     bool hears = false;
     uint64_t hearsVersion = ~0ull;
+    const GameObject* hearsAlso = nullptr;
 };
 
 class PhysicsWorld {

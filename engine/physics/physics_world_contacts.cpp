@@ -96,12 +96,13 @@ void PhysicsWorld::EndPairsOf(ColliderBody& body, bool selfStays) {
 
 namespace {
 
-// The components that hear about a side's contacts: its collider's object, and its body's object.
+// The components that hear about a side's contacts: its collider's object, and its body's object. A
+// class that overrides none of the contact hooks would be called for nothing, so it is left out.
 void Receivers(Collider& c, std::vector<Ref<Component>>& out) {
     auto add = [&](GameObject& o) {
         if (IsGoingAway(o)) return;
         for (auto& comp : o.Components())
-            if (comp->IsActiveAndEnabled()) out.emplace_back(comp.get());
+            if ((comp->Hooks() & kHookContacts) && comp->IsActiveAndEnabled()) out.emplace_back(comp.get());
     };
     add(c.gameObject());
     if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())

@@ -7,9 +7,6 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-    return gameObject_->transform();
-}
 const std::string& Component::Name() const {
     return gameObject_->Name();
 }

@@ -55,7 +55,8 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    /// The object's transform, kept beside the object so that the many per-step reads are one load.
+    Transform& transform() const { return *transform_; }
     /// The object's name.
     const std::string& Name() const;
 
@@ -110,6 +111,7 @@ private:
     int32_t listSlot_[kLists] = {-1, -1, -1, -1, -1};
     uint64_t order_ = 0;  // creation order
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // the object's, set when attached
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -68,7 +68,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
-    ++componentsVersion_;
+    componentsStamp_ = ++componentsVersion_;
     if (dynamic_cast<Transform*>(raw) && transform_) {
         Log::Error("An object has exactly one transform; '" + name_ + "' already has one");
         components_.pop_back();
@@ -76,8 +76,10 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     }
     if (raw == components_.front().get() && dynamic_cast<Transform*>(raw)) {
         raw->awoken_ = true;  // a transform has no hooks to run
+        raw->transform_ = static_cast<Transform*>(raw);
         return raw;
     }
+    raw->transform_ = transform_;
     scene_->Register(*raw);
     if (ActiveInHierarchy()) scene_->Wake(*raw);
     return raw;

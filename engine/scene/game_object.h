@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene/component.h"
+#include "engine/scene/component_cast.h"
 #include "engine/scene/transform.h"
 
 namespace engine {
@@ -54,14 +55,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
         return out;
     }
     /// This object's or a descendant's component, depth first; inactive objects only when asked.
@@ -101,6 +102,9 @@ public:
         bool operator==(const LookupStamp&) const = default;
     };
     static LookupStamp CurrentLookupStamp() { return {hierarchyVersion_, componentsVersion_}; }
+    /// ComponentsVersion() as of the last change of this object's own components: a cache of what one
+    /// object has holds while the stamp is no newer than the version the cache was made at.
+    uint64_t ComponentsStamp() const { return componentsStamp_; }
 
 private:
     friend class Scene;
@@ -119,18 +123,20 @@ private:
 
     static inline uint64_t hierarchyVersion_ = 0;
     static inline uint64_t componentsVersion_ = 0;
+    // What a walk down the hierarchy reads comes first, to share a cache line.
     Scene* scene_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    GameObject* parent_ = nullptr;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool persistent_ = false;
     bool pendingDestroy_ = false;
-    Transform* transform_ = nullptr;
-    GameObject* parent_ = nullptr;
+    int layer_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    uint64_t componentsStamp_ = 0;
+    std::string name_;
+    std::string tag_ = "Untagged";
 };
 
 template <class T>

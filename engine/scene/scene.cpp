@@ -225,11 +225,12 @@ void Scene::DestroyComponentNow(Component& c) {
     }
     RunDestroyHooks(c);
     Forget(c);
-    auto& list = c.gameObject_->components_;
+    GameObject& owner = *c.gameObject_;  // erasing the component frees it
+    auto& list = owner.components_;
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == &c) {
             list.erase(list.begin() + static_cast<long>(i));
-            ++GameObject::componentsVersion_;
+            owner.componentsStamp_ = ++GameObject::componentsVersion_;
             break;
         }
 }

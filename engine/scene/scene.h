@@ -33,16 +33,14 @@ public:
     template <class T>
     T* FindFirstActive() const {
         for (Component* c : lists_[kAll])
-            if (c && c->IsFindable())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+            if (auto* t = ComponentCast<T>(c); t && c->IsFindable()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindAllActive() const {
         std::vector<T*> out;
         for (Component* c : lists_[kAll])
-            if (c && c->IsActiveAndEnabled())
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c); t && c->IsActiveAndEnabled()) out.push_back(t);
         return out;
     }
     /// A root object by name, or null.

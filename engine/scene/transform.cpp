@@ -14,12 +14,16 @@ Transform* Transform::Parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-void Transform::Changed() {
-    ++poseVersion_;
-    if (worldStale_) return;
-    worldStale_ = true;
-    TellWatchers();
-    for (auto& child : gameObject().children_) child->transform().Changed();
+void Transform::MarkStale() {
+    MarkSubtreeStale(gameObject());
+}
+
+void Transform::MarkSubtreeStale(const GameObject& o) {
+    Transform& t = *o.transform_;
+    t.worldStale_ = true;
+    if (t.watches_) t.TellWatchers();
+    for (auto& child : o.children_)
+        if (!child->transform_->worldStale_) MarkSubtreeStale(*child);
 }
 
 Transform::~Transform() {
@@ -77,16 +81,17 @@ void Transform::Recompute() const {
 }
 
 void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
+    q = q.Normalized();
+    if (SameBits(localPosition_, p) && SameBits(localRotation_, q)) return;
     localPosition_ = p;
-    localRotation_ = q.Normalized();
+    localRotation_ = q;
     Changed();
 }
 
 void Transform::SetPositionAndRotation(Vector3 position, Quaternion rotation) {
     Transform* p = Parent();
-    localPosition_ = p ? p->InverseTransformPoint(position) : position;
-    localRotation_ = (p ? p->Rotation().Inverse() * rotation : rotation).Normalized();
-    Changed();
+    SetLocalPositionAndRotation(p ? p->InverseTransformPoint(position) : position,
+                                p ? p->Rotation().Inverse() * rotation : rotation);
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -110,14 +115,12 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 void Transform::SetPosition(Vector3 world) {
     Transform* p = Parent();
-    localPosition_ = p ? p->InverseTransformPoint(world) : world;
-    Changed();
+    Write(localPosition_, p ? p->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(Quaternion world) {
     Transform* p = Parent();
-    localRotation_ = (p ? p->Rotation().Inverse() * world : world).Normalized();
-    Changed();
+    Write(localRotation_, (p ? p->Rotation().Inverse() * world : world).Normalized());
 }
 
 void Transform::LookAt(Vector3 worldTarget, Vector3 up) {

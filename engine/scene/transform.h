@@ -3,6 +3,7 @@
 // matrix) is cached: a change marks the transform and its subtree stale, and the next read recomputes
 // only what is stale, so reading an unmoved object's world values is a load.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "engine/math/matrix4x4.h"
@@ -16,14 +17,15 @@ class Transform final : public Component {
 public:
     BUMPA_COMPONENT(Transform)
 
+    // Writing a local value that is already there, bit for bit, changes nothing and marks nothing stale.
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p, Changed(); }
+    void SetLocalPosition(Vector3 p) { Write(localPosition_, p); }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(), Changed(); }
+    void SetLocalRotation(Quaternion q) { Write(localRotation_, q.Normalized()); }
     Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 deg) { localRotation_ = Quaternion::Euler(deg), Changed(); }
+    void SetLocalEulerAngles(Vector3 deg) { Write(localRotation_, Quaternion::Euler(deg)); }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s, Changed(); }
+    void SetLocalScale(Vector3 s) { Write(localScale_, s); }
     /// Sets the local position and rotation with one invalidation.
     void SetLocalPositionAndRotation(Vector3 p, Quaternion q);
 
@@ -118,16 +120,34 @@ private:
     }
     void Recompute() const;
     void Unwatch(PoseWatch& w);
-    /// Marks this transform and its subtree stale; a stale transform's subtree is stale already.
-    void Changed();
+    /// Marks this transform and its subtree stale; a stale transform's subtree is stale already, so
+    /// the many writes between two reads cost a flag test each.
+    void Changed() {
+        ++poseVersion_;
+        if (!worldStale_) MarkStale();
+    }
+    void MarkStale();
+    // Walks objects rather than transforms: a transform's way back to its object is a load a walk saves.
+    static void MarkSubtreeStale(const GameObject& o);
+    // Signed zeros and NaNs compare by their bits, so a skipped write is one that would store the same.
+    template <class V>
+    static bool SameBits(const V& a, const V& b) {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    }
+    template <class V>
+    void Write(V& field, const V& value) {
+        if (SameBits(field, value)) return;
+        field = value;
+        Changed();
+    }
 
     static inline uint64_t poseVersion_ = 0;
     PoseWatch* watches_ = nullptr;
+    mutable bool worldStale_ = true;  // beside the watchers: marking a subtree stale reads both
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
     mutable WorldPose world_;
-    mutable bool worldStale_ = true;
 };
 
 }  // namespace engine

@@ -201,6 +201,40 @@ TEST_F(PhysicsContactTest, AContactHeardOnlyOnTheBodysObjectIsStillFound) {
     EXPECT_THAT(g_log, testing::UnorderedElementsAre("girl hit wall", "girl hit deaf"));
 }
 
+TEST_F(PhysicsContactTest, AListenerAddedWhileTwoDeafBodiesOverlapHearsThemFromThen) {
+    // The pair is left out while nobody listens; components coming and going elsewhere do not make
+    // the overlap heard, a listener on the collider's object or on the body's object does.
+    struct Case {
+        const char* what;
+        bool onBodysObject;
+    };
+    for (const Case& k : {Case{"on the collider's object", false}, Case{"on the body's object", true}}) {
+        SCOPED_TRACE(k.what);
+        g_log.clear();
+        GameObject* girl = GameObject::Create("girl");
+        girl->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        GameObject* feet = GameObject::Create("feet", &girl->transform());
+        feet->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+        GameObject* boy = GameObject::Create("boy");
+        boy->transform().SetPosition({0.2f, 0, 0});
+        boy->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+        boy->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        FixedStep(2);
+        GameObject* bystander = GameObject::Create("bystander");
+        bystander->AddComponent<ContactLog>();
+        FixedStep(2);
+        EXPECT_TRUE(g_log.empty());
+        (k.onBodysObject ? girl : feet)->AddComponent<ContactLog>();
+        FixedStep();
+        EXPECT_EQ(g_log,
+                  (std::vector<std::string>{std::string(k.onBodysObject ? "girl" : "feet") + " hit boy"}));
+        Destroy(girl);
+        Destroy(boy);
+        Destroy(bystander);
+        FixedStep();
+    }
+}
+
 TEST_F(PhysicsContactTest, DestroyingOrDeactivatingInsideACallbackEndsTheOverlapSafely) {
     GameObject* girl = Mover("girl", {0, 0, 0});
     Ref<GameObject> burger = Item("burger", {0, 0, 0.2f});

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/game_object.h"
@@ -217,6 +218,30 @@ TEST_F(SceneScaleTest, CachedWorldPosesFollowEveryChangeUpTheChain) {
     uint64_t steady = tc.WorldVersion();
     td.SetLocalPosition({9, 9, 9});  // not an ancestor any more
     EXPECT_EQ(tc.WorldVersion(), steady);
+
+    // Writing what is already there leaves the cached poses be; a zero of the other sign is a write.
+    tb.SetLocalPosition({0, 0, 0});
+    const Case writes[] = {
+        {"same local position", [&] { tb.SetLocalPosition(tb.LocalPosition()); }},
+        {"same local rotation", [&] { tb.SetLocalRotation(tb.LocalRotation()); }},
+        {"same local scale", [&] { tb.SetLocalScale(tb.LocalScale()); }},
+        {"same world position of a root", [&] { ta.SetPosition(ta.Position()); }},
+        {"same local pose", [&] { tb.SetLocalPositionAndRotation(tb.LocalPosition(), tb.LocalRotation()); }},
+        {"negative zero",
+         [&] {
+             tb.SetLocalPosition({-0.0f, 0, 0});
+         }},
+    };
+    for (const Case& k : writes) {
+        SCOPED_TRACE(k.what);
+        Vector3 before = tc.Position();
+        uint64_t version = tc.WorldVersion();
+        k.change();
+        bool signFlip = std::string_view(k.what) == "negative zero";
+        EXPECT_EQ(tc.WorldVersion() != version, signFlip);
+        ExpectNear(tc.Position(), before);
+        ExpectPoseMatchesChain(tc);
+    }
 }
 
 TEST_F(SceneScaleTest, StoppingAnOwnersRoutinesLeavesEveryOtherRoutineRunning) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/archive.h"
@@ -40,6 +41,27 @@ public:
     }
 };
 
+// More component classes than a lookup keeps answers for, some reached through a second base.
+template <int N>
+class Numbered : public Component {
+public:
+    BUMPA_COMPONENT(Numbered<N>)
+};
+struct Squeezable {
+    virtual ~Squeezable() = default;
+    virtual int Squeeze() const = 0;
+};
+class Sponge : public Component, public Squeezable {
+public:
+    BUMPA_COMPONENT(Sponge)
+    int Squeeze() const override { return 7; }
+};
+class Pillow : public Traced, public Squeezable {
+public:
+    BUMPA_COMPONENT(Pillow)
+    int Squeeze() const override { return 9; }
+};
+
 class SceneTest : public testing_support::RuntimeTest {
 protected:
     void SetUp() override {
@@ -73,6 +95,38 @@ TEST_F(SceneTest, AHandleNeverResolvesToTheObjectThatReusedItsSlot) {
     GameObject* b = GameObject::Create("b");  // likely takes a's slot
     EXPECT_FALSE(ra.IsAlive());
     EXPECT_TRUE(Ref<GameObject>(b).IsAlive());
+}
+
+TEST_F(SceneTest, ComponentLookupsAnswerAsDynamicCastDoesEveryTime) {
+    GameObject* o = GameObject::Create("shelf");
+    [&]<int... N>(std::integer_sequence<int, N...>) {
+        (o->AddComponent<Numbered<N>>(), ...);
+    }
+    (std::make_integer_sequence<int, 24>{});
+    auto* pillow = o->AddComponent<Pillow>();
+    auto* sponge = o->AddComponent<Sponge>();
+    auto expectAsDynamicCast = [&]<class T>(T*) {
+        std::vector<T*> all;
+        for (auto& c : o->Components())
+            if (auto* t = dynamic_cast<T*>(c.get())) all.push_back(t);
+        EXPECT_EQ(o->GetComponents<T>(), all) << T::kTypeName;
+        EXPECT_EQ(o->GetComponent<T>(), all.empty() ? nullptr : all.front()) << T::kTypeName;
+    };
+    for (int round = 0; round < 3; ++round) {  // the first asks, later ones are answered from memory
+        SCOPED_TRACE(round);
+        expectAsDynamicCast(static_cast<Numbered<17>*>(nullptr));
+        expectAsDynamicCast(static_cast<Traced*>(nullptr));
+        expectAsDynamicCast(static_cast<Pillow*>(nullptr));
+        expectAsDynamicCast(static_cast<Sponge*>(nullptr));
+        expectAsDynamicCast(static_cast<Holder*>(nullptr));
+        EXPECT_EQ(o->GetComponent<Traced>(), pillow);
+        std::vector<Squeezable*> squeezed = o->GetComponents<Squeezable>();
+        ASSERT_EQ(squeezed.size(), 2u);
+        EXPECT_EQ(squeezed[0], static_cast<Squeezable*>(pillow));
+        EXPECT_EQ(squeezed[1], static_cast<Squeezable*>(sponge));
+        EXPECT_EQ(squeezed[0]->Squeeze() + squeezed[1]->Squeeze(), 16);
+        EXPECT_EQ(Scene::Current().FindFirstActive<Squeezable>(), static_cast<Squeezable*>(pillow));
+    }
 }
 
 TEST_F(SceneTest, InactiveObjectsWakeOnActivationAndStopStepping) {
