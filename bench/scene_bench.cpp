@@ -1,5 +1,5 @@
-// The scene core at match scale: a frame of a mixed scene, world-pose reads, destruction with many
-// routines alive, and reloading a level-sized hierarchy.
+// The scene core at match scale: a frame of a mixed scene, world-pose reads, projecting points to the
+// screen, destruction with many routines alive, and reloading a level-sized hierarchy.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/game_object.h"
+#include "engine/visuals/camera.h"
 #include "engine/visuals/mesh_renderer.h"
 
 namespace {
@@ -78,6 +79,23 @@ void BM_WorldPosition(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(t->Position());
 }
 BENCHMARK(BM_WorldPosition)->Arg(6)->Unit(benchmark::kNanosecond);
+
+// The labels and arrows of a stress frame: 230 points projected through a camera that moved once since
+// the last frame.
+void BM_WorldToScreenPoint(benchmark::State& state) {
+    QuietLog quiet;
+    engine::Runtime runtime;
+    auto* cam = engine::GameObject::Create("camera")->AddComponent<engine::Camera>();
+    std::vector<engine::Vector3> points;
+    for (int i = 0; i < 230; ++i) points.push_back({float(i % 23) - 11, 1.5f, float(i / 23) * 2});
+    float z = -10;
+    for (auto _ : state) {
+        cam->transform().SetPositionAndRotation({0, 12, z}, engine::Quaternion::Euler({40, 0, 0}));
+        z = z < -9 ? z + 0.01f : -10;
+        for (const engine::Vector3& p : points) benchmark::DoNotOptimize(cam->WorldToScreenPoint(p));
+    }
+}
+BENCHMARK(BM_WorldToScreenPoint)->Unit(benchmark::kMicrosecond);
 
 // 500 items, 10 of them destroyed and replaced every frame, while 10,000 routines of another object wait.
 void BM_DestroyRespawn(benchmark::State& state) {

@@ -31,17 +31,38 @@ float Camera::Aspect() const {
     return float(Screen::Width()) / float(Screen::Height());
 }
 
+const Camera::Matrices& Camera::Current() const {
+    Matrices& m = matrices_;
+    const Transform& t = transform();
+    uint64_t pose = t.WorldVersion();
+    if (pose != m.poseVersion) {
+        m.view = Matrix4x4::TRS(t.Position(), t.Rotation(), Vector3::One()).Inverse();
+        m.poseVersion = pose;
+    }
+    int w = Screen::Width(), h = Screen::Height();
+    if (!m.hasProjection || w != m.screenWidth || h != m.screenHeight || fieldOfView_ != m.fieldOfView ||
+        near_ != m.nearClip || far_ != m.farClip) {
+        m.projection = Matrix4x4::Perspective(fieldOfView_, Aspect(), near_, far_);
+        m.screenWidth = w, m.screenHeight = h;
+        m.fieldOfView = fieldOfView_, m.nearClip = near_, m.farClip = far_;
+        m.hasProjection = true;
+    }
+    return m;
+}
+
 Matrix4x4 Camera::WorldToCameraMatrix() const {
-    return Matrix4x4::TRS(transform().Position(), transform().Rotation(), Vector3::One()).Inverse();
+    return Current().view;
 }
 
 Matrix4x4 Camera::ProjectionMatrix() const {
-    return Matrix4x4::Perspective(fieldOfView_, Aspect(), near_, far_);
+    return Current().projection;
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
-    Vector3 view = WorldToCameraMatrix().MultiplyPoint(world);
-    Vector3 ndc = ProjectionMatrix().MultiplyPoint(view);
+    // Two products, as before the matrices were kept: their product would round differently.
+    const Matrices& m = Current();
+    Vector3 view = m.view.MultiplyPoint(world);
+    Vector3 ndc = m.projection.MultiplyPoint(view);
     return {(ndc.x * 0.5f + 0.5f) * float(Screen::Width()), (ndc.y * 0.5f + 0.5f) * float(Screen::Height()),
             view.z};
 }

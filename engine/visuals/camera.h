@@ -46,6 +46,22 @@ public:
     void OnDisable() override;
 
 private:
+    // Labels and arrows project hundreds of points a frame through an unmoved camera: the matrices are
+    // kept until the pose, the projection settings or the screen size differ from what they were made of.
+    struct Matrices {
+        Matrix4x4 view;
+        Matrix4x4 projection;
+        uint64_t poseVersion = 0;  // a transform's first pose is version 1
+        int screenWidth = 0;
+        int screenHeight = 0;
+        float fieldOfView = 0;
+        float nearClip = 0;
+        float farClip = 0;
+        bool hasProjection = false;
+    };
+    const Matrices& Current() const;
+
+    mutable Matrices matrices_;
     int32_t activeSlot_ = -1;
     float fieldOfView_ = 60;
     float near_ = 0.3f;

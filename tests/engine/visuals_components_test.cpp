@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/animation/skinned_mesh_renderer.h"
@@ -152,6 +153,71 @@ TEST_F(RenderComponentsTest, TheCameraProjectsTheWorldOntoScreenPixelsAndBack) {
     Vector3 back = cam->WorldToScreenPoint(hit);
     EXPECT_NEAR(back.x, 400, 0.05f);
     EXPECT_NEAR(back.y, 300, 0.05f);
+}
+
+TEST_F(RenderComponentsTest, TheCameraKeepsItsMatricesOnlyUntilWhatTheyAreMadeOfChanges) {
+    auto* rig = GameObject::Create("Rig");
+    auto* cam = GameObject::Create("Camera", &rig->transform())->AddComponent<Camera>();
+    cam->transform().SetLocalPosition({0, 10, -10});
+    cam->transform().LookAt({0, 0, 0});
+    // What the camera gave before it kept anything: both matrices made afresh at every call.
+    auto afresh = [&](Vector3 world) {
+        Transform& t = cam->transform();
+        Matrix4x4 view = Matrix4x4::TRS(t.Position(), t.Rotation(), Vector3::One()).Inverse();
+        Matrix4x4 proj = Matrix4x4::Perspective(cam->FieldOfView(), cam->Aspect(), cam->NearClipPlane(),
+                                                cam->FarClipPlane());
+        Vector3 v = view.MultiplyPoint(world), ndc = proj.MultiplyPoint(v);
+        return Vector3{(ndc.x * 0.5f + 0.5f) * float(Screen::Width()),
+                       (ndc.y * 0.5f + 0.5f) * float(Screen::Height()), v.z};
+    };
+    const Vector3 point{1.5f, 0.25f, 2};
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool movesThePoint;  // the clip planes change depth only, not where a point lands
+    };
+    const Case cases[] = {
+        {"camera moved",
+         [&] {
+             cam->transform().SetLocalPosition({0.5f, 9, -11});
+         },
+         true},
+        {"camera turned",
+         [&] {
+             cam->transform().LookAt({0.5f, 0, 1});
+         },
+         true},
+        {"parent moved",
+         [&] {
+             rig->transform().SetPosition({-2, 0, 1});
+         },
+         true},
+        {"field of view", [&] { cam->SetFieldOfView(45); }, true},
+        {"screen resized (aspect)", [&] { Screen::Set(960, 540, 160); }, true},
+        {"same size again", [&] { Screen::Set(960, 540, 160); }, false},
+        {"near plane", [&] { cam->SetNearClipPlane(1); }, false},
+        {"far plane", [&] { cam->SetFarClipPlane(80); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Vector3 before = cam->WorldToScreenPoint(point);
+        Matrix4x4 projBefore = cam->ProjectionMatrix();
+        c.apply();
+        Vector3 after = cam->WorldToScreenPoint(point), expected = afresh(point);
+        // Bit for bit: labels must land on the pixels they landed on before the matrices were kept.
+        EXPECT_EQ(after.x, expected.x);
+        EXPECT_EQ(after.y, expected.y);
+        EXPECT_EQ(after.z, expected.z);
+        if (c.movesThePoint) {
+            EXPECT_NE(after.x, before.x);
+        }
+        Matrix4x4 proj = Matrix4x4::Perspective(cam->FieldOfView(), cam->Aspect(), cam->NearClipPlane(),
+                                                cam->FarClipPlane());
+        EXPECT_EQ(cam->ProjectionMatrix().m, proj.m);
+        if (std::string_view(c.change).ends_with("plane")) {
+            EXPECT_NE(proj.m, projBefore.m);
+        }
+    }
 }
 
 TEST_F(RenderComponentsTest, ParticlesBurstFlyAndDieInGameTime) {
