@@ -17,7 +17,8 @@ class Mesh {
 public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
-    /// Three per triangle; the renderer draws both faces, so the winding does not matter.
+    /// Three per triangle, in any winding: the window rewinds each to face where its normals point, and
+    /// culls back faces only of a surface that closes round its volume.
     std::vector<uint32_t> indices;
 
     /// A new primitive, shared by every renderer that asks (do not change it; copy it first).
