@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "engine/scene/component_cast.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/canvas.h"
@@ -41,7 +42,7 @@ struct Inherited {
 
 // What a node was made from: an object's component in its list, by address and class. A component made
 // where a destroyed one was is only taken for it when it is of the same class, and then everything the
-// node found in it (by dynamic_cast) is what a new look would find.
+// node found in it (by its class) is what a new look would find.
 struct SeenComponent {
     const Component* component;
     const std::type_info* type;
@@ -77,35 +78,17 @@ struct Walk {
         return used++;
     }
 
-    // What the walk asks of a component, by its class: found once for each class, since a dynamic_cast
-    // that fails compares class names all the way up and the interface changes (a label made or
-    // destroyed at a spawn) many times a match.
-    enum Kind : uint8_t { kCanvas = 1, kRect = 2, kGroup = 4, kGraphic = 8 };
-    std::vector<std::pair<const std::type_info*, uint8_t>> kinds;
-
-    uint8_t KindOf(const Component& c) {
-        const std::type_info* type = &typeid(c);
-        for (auto& [t, kind] : kinds)
-            if (t == type) return kind;
-        uint8_t kind = (dynamic_cast<const Canvas*>(&c) ? kCanvas : 0) |
-                       (dynamic_cast<const RectTransform*>(&c) ? kRect : 0) |
-                       (dynamic_cast<const CanvasGroup*>(&c) ? kGroup : 0) |
-                       (dynamic_cast<const Graphic*>(&c) ? kGraphic : 0);
-        kinds.emplace_back(type, kind);
-        return kind;
-    }
-
     void Add(const GameObject& o, uint32_t parent) {
         auto at = static_cast<uint32_t>(nodes.size());
         Node n{&o, nullptr, nullptr, nullptr, parent, 0, static_cast<uint32_t>(graphics.size()), 0};
         for (auto& c : o.Components()) {
             seenComponents.push_back({c.get(), &typeid(*c)});
-            // The first of each, as GetComponent finds it.
-            uint8_t kind = KindOf(*c);
-            if ((kind & kCanvas) && !n.canvas) n.canvas = static_cast<Canvas*>(c.get());
-            if ((kind & kRect) && !n.rect) n.rect = static_cast<RectTransform*>(c.get());
-            if ((kind & kGroup) && !n.group) n.group = static_cast<CanvasGroup*>(c.get());
-            if (kind & kGraphic) graphics.push_back(static_cast<Graphic*>(c.get()));
+            // The first of each, as GetComponent finds it, asked as GetComponent asks: once for each
+            // class (the interface changes, a label made or destroyed at a spawn, many times a match).
+            if (!n.canvas) n.canvas = ComponentCast<Canvas>(c.get());
+            if (!n.rect) n.rect = ComponentCast<RectTransform>(c.get());
+            if (!n.group) n.group = ComponentCast<CanvasGroup>(c.get());
+            if (auto* g = ComponentCast<Graphic>(c.get())) graphics.push_back(g);
         }
         nodes.push_back(n);
         seenChildren.push_back(static_cast<uint32_t>(o.Children().size()));

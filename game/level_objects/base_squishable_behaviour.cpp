@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/scene/component_cast.h"
 #include "engine/scene/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "game/data/game_moments.h"
@@ -24,7 +25,7 @@ void BaseSquishableBehaviour::Configure(engine::Archive& a) {
 }
 
 IJumpTarget* BaseSquishableBehaviour::ConnectedTarget() const {
-    return dynamic_cast<IJumpTarget*>(_connectedTarget.Get());
+    return engine::ComponentCast<IJumpTarget>(_connectedTarget.Get());
 }
 
 bool BaseSquishableBehaviour::CanBeJumpedOn() const {
@@ -53,7 +54,7 @@ void BaseSquishableBehaviour::TakeRandomMaterialSet() {
 }
 
 void BaseSquishableBehaviour::OnInteractableSpawned(BaseInteractableBehaviour* interactableBehaviour) {
-    if (dynamic_cast<IJumpTarget*>(interactableBehaviour)) UpdateConnectedTarget();
+    if (engine::ComponentCast<IJumpTarget>(interactableBehaviour)) UpdateConnectedTarget();
 }
 
 void BaseSquishableBehaviour::UpdateConnectedTarget() {
@@ -65,9 +66,8 @@ void BaseSquishableBehaviour::UpdateConnectedTarget() {
     for (const SpawnPointData& p : spawner->InteractablesSpawnPoints()) {
         BaseInteractableBehaviour* other = p.BaseInteractableBehaviour.Get();
         if (!p.HasItem || !other || other == this) continue;
-        // The distance first: a cross-cast costs more, and only a nearer one needs it.
         float d = engine::Vector3::Distance(here, other->transform().Position());
-        if (d < best && dynamic_cast<IJumpTarget*>(other)) {
+        if (d < best && engine::ComponentCast<IJumpTarget>(other)) {
             best = d;
             _connectedTarget = other;
         }

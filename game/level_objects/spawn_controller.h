@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scene/archive.h"
+#include "engine/scene/component_cast.h"
 #include "engine/scene/transform.h"
 #include "framework/utils/singleton_behaviour.h"
 #include "game/level_objects/base_interactable_behaviour.h"
@@ -45,8 +46,8 @@ public:
     void GetOfKind(bool includeReserved, std::vector<U*>& out) const {
         out.clear();
         for (const SpawnPointData& p : _points)
-            if (p.HasItem)  // before the cast: an empty point's object is of no kind that counts
-                if (auto* item = dynamic_cast<T*>(p.BaseInteractableBehaviour.Get()))
+            if (p.HasItem)  // an empty point's object is of no kind that counts
+                if (auto* item = engine::ComponentCast<T>(p.BaseInteractableBehaviour.Get()))
                     if (includeReserved || !item->Reserved()) out.push_back(item);
     }
     std::vector<FastFoodBehaviour*> GetFastFoods(bool includeReserved) const;
