@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/pair_cache.h"
 #include "engine/physics/physics_world_internal.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
@@ -115,7 +116,8 @@ PhysicsWorld::PhysicsWorld() {
                                              capsuleSphere_.get());
     dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
     dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    pairCache_ = std::make_unique<PairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     auto world =
         std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());

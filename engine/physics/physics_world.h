@@ -30,6 +30,7 @@ class btTriangleMesh;
 namespace engine {
 
 class Collider;
+class PairCache;
 class PhysicsWorld;
 class Rigidbody;
 
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereCapsule_, capsuleSphere_, sphereBox_, boxSphere_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<PairCache> pairCache_;  // the broad phase's, outliving it
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
