@@ -75,7 +75,7 @@ struct Cache {
 // Random pairs among a few dozen proxies come and go, and proxies leave (their algorithms freed first,
 // then their pairs taken out, as a collision world removes an object): the cache that knows each proxy's
 // partners ends every change with the same pairs in the same places, and frees the same algorithms in
-// the same order, as Bullet's own cache.
+// the same order, as Bullet's own.
 TEST(PairCacheTest, AProxyLeavingChangesThePairsExactlyAsBulletsOwnScans) {
     constexpr int kProxies = 40;
     std::vector<btBroadphaseProxy> proxies(kProxies);
