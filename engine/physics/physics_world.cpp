@@ -310,6 +310,10 @@ void PhysicsWorld::Build(ColliderBody& b) {
         b.object->setCollisionFlags(b.object->getCollisionFlags() |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
     b.object->setUserPointer(&b);
+    if (b.layer >= 0 && b.layer < kLayers)
+        byLayer_[b.layer].push_back(&b);
+    else
+        ++oddLayerBodies_;
     if (b.rigid) {
         world_->addRigidBody(b.rigid);
         if (b.dynamic) b.rigid->setGravity(rb->useGravity() ? Bt(gravity_) : btVector3(0, 0, 0));
@@ -329,6 +333,10 @@ void PhysicsWorld::Unbuild(ColliderBody& b) {
     }
     b.watch.StopWatching();
     if (!b.object) return;
+    if (b.layer >= 0 && b.layer < kLayers)
+        std::erase(byLayer_[b.layer], &b);
+    else
+        --oddLayerBodies_;
     if (b.dynamic)
         if (Rigidbody* rb = b.rigidbody.Get()) {
             rb->storedVelocity = FromBt(b.rigid->getLinearVelocity());

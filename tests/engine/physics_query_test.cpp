@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "engine/physics/collider.h"
@@ -217,6 +219,50 @@ TEST_F(PhysicsQueryTest, QueriesFollowMovesTheBroadPhaseHasNotSeenYet) {
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 20}, 2).size(), 0u);
     Step(3);
 }
+// A cast on a layer of few bodies tests their bounds itself; one whose mask also takes in a crowded
+// layer walks the broad phase. Crowded but far away, that layer changes nothing, so both casts must give
+// the same answer to the bit: over rays and spheres in every direction through a cluster of each shape
+// (a trigger among them), with bodies moved since the broad phase last saw them and after a step.
+TEST_F(PhysicsQueryTest, CastsOnAFewBodiesLayerAnswerAsTheBroadPhaseWalkDoes) {
+    const int barrier = LayerMask::NameToLayer("Barrier");
+    std::vector<Collider*> few;
+    for (int i = 0; i < 8; ++i) {
+        Collider* c =
+            MakeShape(Shape(i % 4), {float(i % 3) * 2.5f - 2.5f, float(i % 2), float(i / 3) * 2.5f});
+        c->gameObject().SetLayer(barrier);
+        few.push_back(c);
+    }
+    few[5]->SetIsTrigger(true);
+    for (int i = 0; i < 40; ++i) MakeShape(Shape::Sphere, {float(i) * 3, 100, 0});
+    Step(3);
+    few[1]->transform().SetPosition({0, 0, 9});  // out of its old bounds, into other rays
+    few[6]->transform().SetPosition({4, 3, 1});
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int hits = 0;
+    for (bool stepped : {false, true}) {
+        if (stepped) Step(3);
+        for (int i = 0; i < 400; ++i) {
+            Vector3 from(unit(rng) * 12, unit(rng) * 6, unit(rng) * 12);
+            Vector3 toward(unit(rng) * 3, unit(rng), 2.5f + unit(rng) * 3);
+            float radius = i % 3 == 0 ? 0 : 0.4f * (1 + unit(rng));
+            float reach = i % 5 == 0 ? 4.0f : 30.0f;
+            auto triggers = i % 2 ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore;
+            RaycastHit alone, walked;
+            bool a = Physics::SphereCast(from, radius, toward - from, alone, reach, 1 << barrier, triggers);
+            bool w =
+                Physics::SphereCast(from, radius, toward - from, walked, reach, (1 << barrier) | 1, triggers);
+            ASSERT_EQ(a, w) << "cast " << i;
+            if (!a) continue;
+            ++hits;
+            EXPECT_EQ(alone.collider(), walked.collider()) << "cast " << i;
+            EXPECT_EQ(std::memcmp(&alone.distance, &walked.distance, sizeof(float)), 0) << "cast " << i;
+            EXPECT_EQ(std::memcmp(&alone.point, &walked.point, sizeof(Vector3)), 0) << "cast " << i;
+        }
+    }
+    EXPECT_GT(hits, 200);
+}
+
 TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
     Collider* a = MakeShape(Shape::Box, {0, 0, 0});
     Collider* b = MakeShape(Shape::Sphere, {2.4f, 0, 0});
