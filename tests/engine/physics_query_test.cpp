@@ -13,6 +13,7 @@
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/project_settings.h"
+#include "engine/physics/world_shape.h"
 #include "engine/scene/game_object.h"
 #include "support/expect_math.h"
 #include "support/runtime_fixture.h"
@@ -261,6 +262,46 @@ TEST_F(PhysicsQueryTest, CastsOnAFewBodiesLayerAnswerAsTheBroadPhaseWalkDoes) {
         }
     }
     EXPECT_GT(hits, 200);
+}
+
+// A mesh swept often looks only at the triangles in the cells of a grid that the sweep's box meets. A
+// bumpy, tilted sheet of triangles answers every ray and sphere (from above, from inside its bounds,
+// along it, from far off, starting on it) exactly as the same mesh looked through whole.
+TEST(WorldShapeTest, AMeshSweptThroughItsGridAnswersAsLookedThroughWhole) {
+    WorldShape sheet;
+    sheet.kind = ShapeKind::Mesh;
+    auto corner = [](int x, int z) {
+        return Vector3(float(x) * 0.7f,
+                       std::sin(float(x) * 0.9f) * std::cos(float(z) * 0.6f) + float(z) * 0.2f,
+                       float(z) * 0.55f);
+    };
+    for (int x = 0; x < 12; ++x)
+        for (int z = 0; z < 12; ++z)
+            sheet.triangles.insert(sheet.triangles.end(),
+                                   {corner(x, z), corner(x + 1, z), corner(x, z + 1), corner(x + 1, z),
+                                    corner(x + 1, z + 1), corner(x, z + 1)});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int hits = 0, gridded = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Vector3 from(4 + unit(rng) * 7, unit(rng) * 4, 3.3f + unit(rng) * 6);
+        if (i % 7 == 0) from = sheet.triangles[size_t(i) % sheet.triangles.size()];  // on the sheet
+        Vector3 d = Vector3(unit(rng), unit(rng) * (i % 3 ? 1.0f : 0.05f), unit(rng)).Normalized();
+        float radius = i % 2 ? 0 : 0.3f * (1 + unit(rng));
+        float reach = i % 4 ? 3.0f : 40.0f;
+        WorldShape whole = sheet;
+        whole.grid = nullptr;
+        whole.sweeps = 0;
+        auto expected = SweepSphere(whole, from, d, radius, reach);
+        auto got = SweepSphere(sheet, from, d, radius, reach);
+        gridded += sheet.grid != nullptr;
+        ASSERT_EQ(got.has_value(), expected.has_value()) << "sweep " << i;
+        if (!got) continue;
+        ++hits;
+        ASSERT_EQ(std::memcmp(&*got, &*expected, sizeof(ShapeHit)), 0) << "sweep " << i;
+    }
+    EXPECT_GT(hits, 150);
+    EXPECT_GT(gridded, 2900) << "the grid was made and used";
 }
 
 TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
