@@ -3,6 +3,8 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/pair_cache.h"
@@ -50,6 +52,49 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
     }
     static bool Bounded(const btCollisionObject& o) {
         return o.getInternalType() == btCollisionObject::CO_RIGID_BODY && o.isActive();
+    }
+
+    // Bullet works out every kinematic body's velocity each step from its last pose and this one. For a
+    // body that stands where it stood, the answer is the one worked out last step for that same pose
+    // (a tiny turn from rounding, not always zero): a body whose pose, velocities and step are still
+    // those of its last standing answer keeps them.
+    struct Rest {
+        btTransform pose;
+        btVector3 linear, angular;
+        btScalar step;
+    };
+    std::unordered_map<const btRigidBody*, Rest> rests;
+
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject())
+                continue;
+            bool standing = !body->getMotionState() && timeStep != 0 &&
+                            Same(body->getWorldTransform(), body->getInterpolationWorldTransform());
+            auto rest = standing ? rests.find(body) : rests.end();
+            if (rest != rests.end() && Keeps(*body, rest->second, timeStep)) continue;
+            body->saveKinematicState(timeStep);
+            if (standing)
+                rests[body] = {body->getWorldTransform(), body->getLinearVelocity(),
+                               body->getAngularVelocity(), timeStep};
+            else
+                rests.erase(body);
+        }
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        rests.erase(body);
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+    template <class T>
+    static bool Same(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+    static bool Keeps(const btRigidBody& body, const Rest& rest, btScalar timeStep) {
+        return Same(rest.step, timeStep) && Same(rest.pose, body.getWorldTransform()) &&
+               Same(rest.linear, body.getLinearVelocity()) && Same(rest.angular, body.getAngularVelocity()) &&
+               Same(rest.linear, body.getInterpolationLinearVelocity()) &&
+               Same(rest.angular, body.getInterpolationAngularVelocity());
     }
 };
 
