@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/navigation/crowd_still_agents.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_mesh_bake.h"
 #include "engine/navigation/nav_mesh_cache.h"
@@ -441,7 +442,12 @@ void NavigationWorld::Update(float dt) {
     auto list = agentScratch_.Take();
     list->assign(agents_.begin(), agents_.end());
     for (NavMeshAgent* a : *list) a->BeforeCrowdUpdate(*this);
-    if (dt > 0) crowd_->update(dt, nullptr);
+    if (dt > 0) {
+        auto still = stillScratch_.Take();
+        if (passStillAgents_) PassStillAgentsBy(*crowd_, crowdCapacity_, *still);
+        crowd_->update(dt, nullptr);
+        RestoreAvoidance(*crowd_, *still);
+    }
     for (NavMeshAgent* a : *list) a->AfterCrowdUpdate(*this, dt);
 }
 

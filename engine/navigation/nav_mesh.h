@@ -86,6 +86,9 @@ public:
     int CrowdCapacity() const { return crowdCapacity_; }
     /// Moves the crowd by `dt` and writes the agents' poses to their transforms.
     void Update(float dt);
+    /// Whether agents that stand still skip the crowd's velocity sampling (on; the outcome is the same,
+    /// which is what turning it off is for).
+    void SetPassStillAgents(bool on) { passStillAgents_ = on; }
 
     dtNavMesh* navMesh() const { return navMesh_; }
     dtNavMeshQuery* query() const { return query_; }
@@ -116,6 +119,8 @@ private:
     std::vector<NavMeshAgent*> agents_;
     /// The agents of one update: one may leave the world while the others are moved.
     ScratchList<NavMeshAgent*> agentScratch_;
+    ScratchList<int> stillScratch_;  // crowd slots let through velocity planning this update
+    bool passStillAgents_ = true;
     const void* owner_ = nullptr;
     std::unique_ptr<NavMeshCache> built_;
     std::filesystem::path bakes_, bakeOut_;

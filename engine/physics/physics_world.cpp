@@ -3,8 +3,11 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/pair_cache.h"
 #include "engine/physics/physics_world_internal.h"
 #include "engine/physics/project_settings.h"
 #include "engine/physics/rigidbody.h"
@@ -49,6 +52,49 @@ struct DynamicsWorld final : btDiscreteDynamicsWorld {
     }
     static bool Bounded(const btCollisionObject& o) {
         return o.getInternalType() == btCollisionObject::CO_RIGID_BODY && o.isActive();
+    }
+
+    // Bullet works out every kinematic body's velocity each step from its last pose and this one. For a
+    // body that stands where it stood, the answer is the one worked out last step for that same pose
+    // (a tiny turn from rounding, not always zero): a body whose pose, velocities and step are still
+    // those of its last standing answer keeps them.
+    struct Rest {
+        btTransform pose;
+        btVector3 linear, angular;
+        btScalar step;
+    };
+    std::unordered_map<const btRigidBody*, Rest> rests;
+
+    void saveKinematicState(btScalar timeStep) override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject())
+                continue;
+            bool standing = !body->getMotionState() && timeStep != 0 &&
+                            Same(body->getWorldTransform(), body->getInterpolationWorldTransform());
+            auto rest = standing ? rests.find(body) : rests.end();
+            if (rest != rests.end() && Keeps(*body, rest->second, timeStep)) continue;
+            body->saveKinematicState(timeStep);
+            if (standing)
+                rests[body] = {body->getWorldTransform(), body->getLinearVelocity(),
+                               body->getAngularVelocity(), timeStep};
+            else
+                rests.erase(body);
+        }
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        rests.erase(body);
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+    template <class T>
+    static bool Same(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+    static bool Keeps(const btRigidBody& body, const Rest& rest, btScalar timeStep) {
+        return Same(rest.step, timeStep) && Same(rest.pose, body.getWorldTransform()) &&
+               Same(rest.linear, body.getLinearVelocity()) && Same(rest.angular, body.getAngularVelocity()) &&
+               Same(rest.linear, body.getInterpolationLinearVelocity()) &&
+               Same(rest.angular, body.getInterpolationAngularVelocity());
     }
 };
 
@@ -115,7 +161,8 @@ PhysicsWorld::PhysicsWorld() {
                                              capsuleSphere_.get());
     dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
     dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    pairCache_ = std::make_unique<PairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     auto world =
         std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
@@ -308,6 +355,10 @@ void PhysicsWorld::Build(ColliderBody& b) {
         b.object->setCollisionFlags(b.object->getCollisionFlags() |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
     b.object->setUserPointer(&b);
+    if (b.layer >= 0 && b.layer < kLayers)
+        byLayer_[b.layer].push_back(&b);
+    else
+        ++oddLayerBodies_;
     if (b.rigid) {
         world_->addRigidBody(b.rigid);
         if (b.dynamic) b.rigid->setGravity(rb->useGravity() ? Bt(gravity_) : btVector3(0, 0, 0));
@@ -327,6 +378,10 @@ void PhysicsWorld::Unbuild(ColliderBody& b) {
     }
     b.watch.StopWatching();
     if (!b.object) return;
+    if (b.layer >= 0 && b.layer < kLayers)
+        std::erase(byLayer_[b.layer], &b);
+    else
+        --oddLayerBodies_;
     if (b.dynamic)
         if (Rigidbody* rb = b.rigidbody.Get()) {
             rb->storedVelocity = FromBt(b.rigid->getLinearVelocity());

@@ -5,6 +5,7 @@
 // ordered by when the colliders joined. An overlap also ends when either side's collider is disabled,
 // its object deactivated or destroyed: the side that stays gets the exit at once, the side that goes
 // gets nothing (a collider merely disabled on an active object gets its exit too).
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class btTriangleMesh;
 namespace engine {
 
 class Collider;
+class PairCache;
 class PhysicsWorld;
 class Rigidbody;
 
@@ -132,11 +134,14 @@ private:
     void WriteBackAfterStep();
     void UpdateContacts();
     void Deliver(const PairState& pair, bool enter, bool toA, bool toB);
+    /// Whether the layers of the mask hold so few bodies that a cast tests their bounds one by one.
+    bool FewBodiesOn(int layerMask) const;
     void EndPairsOf(ColliderBody& body, bool selfStays);
 
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereCapsule_, capsuleSphere_, sphereBox_, boxSphere_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<PairCache> pairCache_;  // the broad phase's, outliving it
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
@@ -145,6 +150,9 @@ private:
     std::vector<std::unique_ptr<ColliderBody>> spareBodies_;
     std::vector<Ref<Rigidbody>> rigidbodies_;
     FlatMap<PairKey, PairState> pairs_;
+    static constexpr int kLayers = 32;
+    std::array<std::vector<ColliderBody*>, kLayers> byLayer_;  // built bodies by layer
+    int oddLayerBodies_ = 0;                                   // built bodies on a layer outside those
     // Working lists of the step and the queries, kept so that play allocates nothing for them.
     std::vector<ColliderBody*> stale_;  // bodies whose transforms moved since they were synced
     // Synced bodies whose broad-phase bounds wait for the next step: a body moved several times between

@@ -81,29 +81,130 @@ std::optional<ShapeHit> SweepBox(const WorldShape& s, Vector3 origin, Vector3 di
     return ShapeHit{*t, s.center + s.rotation * q, s.rotation * n.Normalized()};
 }
 
+}  // namespace
+
+// A mesh's triangles sorted into a grid of cells over x and z: each triangle is listed, in order, in the
+// cells its bounds meet and in one more cell all round, so that a box meeting its bounds (or a point
+// within a small distance of them, whatever the rounding) always finds it in a cell of its own.
+struct TriangleGrid {
+    float minX = 0, minZ = 0, cellX = 1, cellZ = 1;
+    int cellsX = 1, cellsZ = 1;
+    std::vector<int> start;              // per cell, where its triangles begin in `triangles`
+    std::vector<int> triangles;          // triangle numbers, ascending within a cell
+    mutable std::vector<size_t> nearby;  // a sweep's working list
+
+    int CellX(float x) const { return Cell((x - minX) / cellX, cellsX); }
+    int CellZ(float z) const { return Cell((z - minZ) / cellZ, cellsZ); }
+    static int Cell(float at, int cells) { return int(std::clamp(std::floor(at), 0.0f, float(cells - 1))); }
+};
+
+namespace {
+
+bool Finite(const Bounds3& b) {
+    return std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z);
+}
+
+Bounds3 TriangleBounds(const Vector3& a, const Vector3& b, const Vector3& c) {
+    return {Vector3(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})),
+            Vector3(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z}))};
+}
+
+// A mesh of a few triangles, or one that moves before it is swept twice, is looked through whole.
+constexpr size_t kGridTriangles = 16;
+constexpr int kGridSweeps = 2;
+
+std::shared_ptr<const TriangleGrid> MakeGrid(const std::vector<Vector3>& tri) {
+    size_t n = tri.size() / 3;
+    Bounds3 all{tri[0], tri[0]};
+    for (const Vector3& p : tri) {
+        all.min = {std::min(all.min.x, p.x), std::min(all.min.y, p.y), std::min(all.min.z, p.z)};
+        all.max = {std::max(all.max.x, p.x), std::max(all.max.y, p.y), std::max(all.max.z, p.z)};
+    }
+    if (!Finite(all)) return nullptr;
+    auto g = std::make_shared<TriangleGrid>();
+    int side = std::clamp(int(std::ceil(std::sqrt(double(n) / 2))), 1, 64);
+    g->cellsX = g->cellsZ = side;
+    g->minX = all.min.x;
+    g->minZ = all.min.z;
+    g->cellX = all.max.x > all.min.x ? (all.max.x - all.min.x) / float(side) : 1;
+    g->cellZ = all.max.z > all.min.z ? (all.max.z - all.min.z) / float(side) : 1;
+    auto cellsOf = [&](size_t t, int& x0, int& x1, int& z0, int& z1) {
+        Bounds3 b = TriangleBounds(tri[3 * t], tri[3 * t + 1], tri[3 * t + 2]);
+        x0 = std::max(g->CellX(b.min.x) - 1, 0), x1 = std::min(g->CellX(b.max.x) + 1, side - 1);
+        z0 = std::max(g->CellZ(b.min.z) - 1, 0), z1 = std::min(g->CellZ(b.max.z) + 1, side - 1);
+    };
+    std::vector<int> count(size_t(side) * side + 1, 0);
+    for (size_t t = 0; t < n; ++t) {
+        int x0, x1, z0, z1;
+        cellsOf(t, x0, x1, z0, z1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) ++count[size_t(z) * side + x + 1];
+    }
+    for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+    g->start = count;
+    g->triangles.resize(size_t(count.back()));
+    for (size_t t = 0; t < n; ++t) {
+        int x0, x1, z0, z1;
+        cellsOf(t, x0, x1, z0, z1);
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) g->triangles[size_t(count[size_t(z) * side + x]++)] = int(t);
+    }
+    return g;
+}
+
+// The triangles (first corner's index, ascending) whose cells meet the box: every triangle whose bounds
+// the box meets among them. Null when the whole mesh is to be looked through.
+const std::vector<size_t>* TrianglesNear(const WorldShape& s, const Bounds3& box) {
+    if (s.triangles.size() / 3 < kGridTriangles || !Finite(box)) return nullptr;
+    if (!s.grid) {
+        if (++s.sweeps < kGridSweeps) return nullptr;
+        s.grid = MakeGrid(s.triangles);
+        if (!s.grid) return nullptr;
+    }
+    const TriangleGrid& g = *s.grid;
+    std::vector<size_t>& out = g.nearby;
+    int x0 = g.CellX(box.min.x), x1 = g.CellX(box.max.x), z0 = g.CellZ(box.min.z), z1 = g.CellZ(box.max.z);
+    out.clear();
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) {
+            size_t cell = size_t(z) * size_t(g.cellsX) + size_t(x);
+            for (int i = g.start[cell]; i < g.start[cell + 1]; ++i)
+                out.push_back(size_t(g.triangles[size_t(i)]) * 3);
+        }
+    if (out.size() > s.triangles.size() / 3) return nullptr;
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return &out;
+}
+
 std::optional<ShapeHit> SweepTriangles(const WorldShape& s, Vector3 o, Vector3 d, float r, float maxDist) {
     const auto& tri = s.triangles;
     auto near = [](float p, float a, float b, float c, float r) {
         return p >= std::min({a, b, c}) - r && p <= std::max({a, b, c}) + r;
     };
-    for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+    Bounds3 sweep{Vector3(std::min(o.x, o.x + d.x * maxDist), std::min(o.y, o.y + d.y * maxDist),
+                          std::min(o.z, o.z + d.z * maxDist)),
+                  Vector3(std::max(o.x, o.x + d.x * maxDist), std::max(o.y, o.y + d.y * maxDist),
+                          std::max(o.z, o.z + d.z * maxDist))};
+    sweep = sweep.Expanded(r);
+    // Both passes look at the triangles in their order; with a grid, at those of its cells only.
+    const std::vector<size_t>* nearby = TrianglesNear(s, sweep);
+    size_t count = nearby ? nearby->size() : tri.size() / 3;
+    auto first = [&](size_t k) { return nearby ? (*nearby)[k] : 3 * k; };
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = first(k);
         const Vector3 &a = tri[i], &b = tri[i + 1], &c = tri[i + 2];
         if (!near(o.x, a.x, b.x, c.x, r) || !near(o.y, a.y, b.y, c.y, r) || !near(o.z, a.z, b.z, c.z, r))
             continue;
         if ((o - geometry::ClosestPointOnTriangle(o, a, b, c)).Magnitude() <= r) return std::nullopt;
     }
 
-    Bounds3 sweep{Vector3(std::min(o.x, o.x + d.x * maxDist), std::min(o.y, o.y + d.y * maxDist),
-                          std::min(o.z, o.z + d.z * maxDist)),
-                  Vector3(std::max(o.x, o.x + d.x * maxDist), std::max(o.y, o.y + d.y * maxDist),
-                          std::max(o.z, o.z + d.z * maxDist))};
-    sweep = sweep.Expanded(r);
     std::optional<float> best;
     Vector3 bestNormal;
-    for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = first(k);
         Vector3 a = tri[i], b = tri[i + 1], c = tri[i + 2];
-        Bounds3 tb{Vector3(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})),
-                   Vector3(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z}))};
+        Bounds3 tb = TriangleBounds(a, b, c);
         if (!sweep.Overlaps(tb)) continue;
         Vector3 n = Vector3::Cross(b - a, c - a).Normalized();
         if (n == Vector3::Zero()) continue;

@@ -2,6 +2,7 @@
 // A collider's shape in world space, and the exact sweeps and overlaps the scene queries use. The shapes
 // are kept in the form the tests need (a centre, an orientation, extents), so a cast against a box, a
 // sphere or a capsule is a few lines of arithmetic rather than a general convex sweep.
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Bounds3 {
     Bounds3 Expanded(float r) const { return {min - Vector3(r, r, r), max + Vector3(r, r, r)}; }
 };
 
+struct TriangleGrid;
+
 struct WorldShape {
     ShapeKind kind = ShapeKind::Box;
     Vector3 center;
@@ -30,6 +33,9 @@ struct WorldShape {
     float halfSegment = 0;           // capsule: from the centre to each cap's centre
     int axis = 1;                    // capsule: 0 x, 1 y, 2 z (local)
     std::vector<Vector3> triangles;  // mesh: three world-space corners per triangle
+    // Mesh: its triangles by cell over x and z, made once the shape has been swept a few times.
+    mutable std::shared_ptr<const TriangleGrid> grid;
+    mutable int sweeps = 0;
 
     Bounds3 Bounds() const;
     /// Capsule: the end points of its inner segment.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <recastnavigation/DetourCrowd.h>
 
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -184,6 +187,61 @@ TEST_F(NavigationTest, ACrowdThatGrowsMidWalkMovesItsAgentsAsOneThatHadRoom) {
     EXPECT_EQ(roomy[0], grown[1]) << "the second walk needs no growing";
     EXPECT_EQ(afterGrowing, withRoom);
     EXPECT_GT(Vector3::Distance(afterGrowing[0], {-8, 0, -8}), 3.0f) << "they walked";
+}
+
+// Agents standing in a crowd (no destination yet, stopped on the way, stopped mid-walk while still
+// moving, and two on the same spot) are let through the crowd's velocity sampling; the walkers weaving
+// through them, one whose path was dropped on its way in (it keeps its desired speed), and the standing
+// agents themselves end every step where the crowd's own way puts them.
+TEST_F(NavigationTest, StandingAgentsPassedByVelocitySamplingMoveExactlyAsSampled) {
+    NavigationWorld& world = runtime->navigation();
+    constexpr size_t kAgents = 10, kWalker = 6, kDropped = 9;
+    auto play = [&](bool passStill, int& samples) {
+        world.SetPassStillAgents(passStill);
+        std::vector<NavMeshAgent*> agents;
+        for (Vector3 at :
+             {Vector3{3, 0, 3}, Vector3{3.4f, 0, 3}, Vector3{3, 0, 3.4f}, Vector3{5, 0, 5}, Vector3{5, 0, 5}})
+            agents.push_back(Agent(at));
+        agents[1]->SetDestination({8, 0, 8});
+        agents[1]->SetIsStopped(true);
+        agents[2]->SetDestination({-8, 0, -8});
+        agents[2]->SetIsStopped(true);
+        for (int k = 0; k < 4; ++k) {
+            NavMeshAgent* walker = Agent({1.0f + float(k), 0, 8.0f - float(k)});
+            walker->SetDestination({6.0f - float(k), 0, 1.0f + float(k)});
+            agents.push_back(walker);
+        }
+        agents.push_back(Agent({9, 0, 4}));
+        agents.back()->SetDestination({0.5f, 0, 4});
+        std::vector<Vector3> track;
+        samples = 0;
+        for (int i = 0; i < 240; ++i) {
+            if (i == 25) agents[kDropped]->ResetPath();
+            if (i == 60) agents[5]->SetIsStopped(true);  // at walking speed
+            if (i == 150) agents[1]->SetIsStopped(false);
+            Step(1);
+            samples += world.crowd()->getVelocitySampleCount();
+            for (NavMeshAgent* a : agents) {
+                track.push_back(a->transform().Position());
+                track.push_back(a->velocity());
+            }
+        }
+        for (NavMeshAgent* a : agents) Destroy(&a->gameObject());
+        Step(1);
+        return track;
+    };
+    int sampledAll = 0, sampledMoving = 0;
+    std::vector<Vector3> sampled = play(false, sampledAll);
+    std::vector<Vector3> passed = play(true, sampledMoving);
+    world.SetPassStillAgents(true);
+    ASSERT_EQ(passed.size(), sampled.size());
+    for (size_t i = 0; i < sampled.size(); ++i)
+        ASSERT_TRUE(std::memcmp(&passed[i], &sampled[i], sizeof(Vector3)) == 0)
+            << "step " << i / (2 * kAgents) << ", agent " << i % (2 * kAgents) / 2
+            << (i % 2 ? " velocity" : " position");
+    EXPECT_LT(sampledMoving, sampledAll * 3 / 4) << "standing agents were sampled all the same";
+    const size_t last = sampled.size() - 2 * kAgents;
+    EXPECT_GT(Vector3::Distance(sampled[last + 2 * kWalker], {2, 0, 7}), 3.0f) << "the walkers walked";
 }
 
 std::string ReadAll(const std::filesystem::path& file) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/game_object.h"
 #include "support/runtime_fixture.h"
@@ -306,6 +309,47 @@ TEST_F(PhysicsContactTest, InterpolationShowsThePoseBetweenTheLastTwoSteps) {
     ball->transform().SetPosition({5, 0, 0});  // placed by hand: the placement wins
     runtime->Step(0.02f);
     EXPECT_NEAR(rb->position().x, 5.2f, 1e-3f);
+}
+
+// A kinematic body's velocities are Bullet's to work out each step from its last pose and this one; one
+// standing still keeps the answer it had for that pose instead of working it out again. Through stands,
+// moves, turns and stands again, and a dynamic ball it pushes, the body holds after every step what
+// Bullet's own working gives.
+TEST_F(PhysicsContactTest, AKinematicBodyStandingStillKeepsTheVelocitiesBulletWorksOut) {
+    GameObject* o = GameObject::Create("walker");
+    o->transform().SetPosition({1, 0, 2});
+    o->transform().SetRotation(Quaternion::Euler(0, 33, 0));
+    o->AddComponent<CapsuleCollider>()->SetRadius(0.3f);
+    o->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* ball = GameObject::Create("ball");  // pushed by it: the solver writes its velocities back
+    ball->transform().SetPosition({1.55f, 0, 2});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    ball->AddComponent<Rigidbody>()->SetUseGravity(false);
+    PhysicsWorld& world = *PhysicsWorld::Current();
+    ASSERT_EQ(world.Bodies().size(), 2u);
+    btRigidBody* body = world.Bodies()[0]->rigid;
+    ASSERT_NE(body, nullptr);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr);
+    btRigidBody bullet(info);
+    bullet.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    auto same = [](const btVector3& a, const btVector3& b) {
+        return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+    };
+    const float dt = 0.02f;
+    for (int step = 0; step < 40; ++step) {
+        if (step >= 10 && step < 14) o->transform().Translate({0.05f, 0, 0.02f});
+        if (step >= 22 && step < 25) o->transform().Rotate({0, 7, 0});
+        btTransform before = body->getInterpolationWorldTransform();
+        world.Step(dt);
+        bullet.setInterpolationWorldTransform(before);
+        bullet.setWorldTransform(body->getWorldTransform());
+        bullet.saveKinematicState(dt);
+        ASSERT_TRUE(same(body->getLinearVelocity(), bullet.getLinearVelocity())) << "step " << step;
+        ASSERT_TRUE(same(body->getAngularVelocity(), bullet.getAngularVelocity())) << "step " << step;
+        ASSERT_TRUE(same(body->getInterpolationLinearVelocity(), bullet.getInterpolationLinearVelocity()));
+        ASSERT_TRUE(same(body->getInterpolationAngularVelocity(), bullet.getInterpolationAngularVelocity()));
+    }
+    EXPECT_GT(o->transform().Position().x, 1.1f) << "it moved";
 }
 
 }  // namespace

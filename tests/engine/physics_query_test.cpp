@@ -3,14 +3,17 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_mask.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/project_settings.h"
+#include "engine/physics/world_shape.h"
 #include "engine/scene/game_object.h"
 #include "support/expect_math.h"
 #include "support/runtime_fixture.h"
@@ -217,6 +220,90 @@ TEST_F(PhysicsQueryTest, QueriesFollowMovesTheBroadPhaseHasNotSeenYet) {
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 20}, 2).size(), 0u);
     Step(3);
 }
+// A cast on a layer of few bodies tests their bounds itself; one whose mask also takes in a crowded
+// layer walks the broad phase. Crowded but far away, that layer changes nothing, so both casts must give
+// the same answer to the bit: over rays and spheres in every direction through a cluster of each shape
+// (a trigger among them), with bodies moved since the broad phase last saw them and after a step.
+TEST_F(PhysicsQueryTest, CastsOnAFewBodiesLayerAnswerAsTheBroadPhaseWalkDoes) {
+    const int barrier = LayerMask::NameToLayer("Barrier");
+    std::vector<Collider*> few;
+    for (int i = 0; i < 8; ++i) {
+        Collider* c =
+            MakeShape(Shape(i % 4), {float(i % 3) * 2.5f - 2.5f, float(i % 2), float(i / 3) * 2.5f});
+        c->gameObject().SetLayer(barrier);
+        few.push_back(c);
+    }
+    few[5]->SetIsTrigger(true);
+    for (int i = 0; i < 40; ++i) MakeShape(Shape::Sphere, {float(i) * 3, 100, 0});
+    Step(3);
+    few[1]->transform().SetPosition({0, 0, 9});  // out of its old bounds, into other rays
+    few[6]->transform().SetPosition({4, 3, 1});
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int hits = 0;
+    for (bool stepped : {false, true}) {
+        if (stepped) Step(3);
+        for (int i = 0; i < 400; ++i) {
+            Vector3 from(unit(rng) * 12, unit(rng) * 6, unit(rng) * 12);
+            Vector3 toward(unit(rng) * 3, unit(rng), 2.5f + unit(rng) * 3);
+            float radius = i % 3 == 0 ? 0 : 0.4f * (1 + unit(rng));
+            float reach = i % 5 == 0 ? 4.0f : 30.0f;
+            auto triggers = i % 2 ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore;
+            RaycastHit alone, walked;
+            bool a = Physics::SphereCast(from, radius, toward - from, alone, reach, 1 << barrier, triggers);
+            bool w =
+                Physics::SphereCast(from, radius, toward - from, walked, reach, (1 << barrier) | 1, triggers);
+            ASSERT_EQ(a, w) << "cast " << i;
+            if (!a) continue;
+            ++hits;
+            EXPECT_EQ(alone.collider(), walked.collider()) << "cast " << i;
+            EXPECT_EQ(std::memcmp(&alone.distance, &walked.distance, sizeof(float)), 0) << "cast " << i;
+            EXPECT_EQ(std::memcmp(&alone.point, &walked.point, sizeof(Vector3)), 0) << "cast " << i;
+        }
+    }
+    EXPECT_GT(hits, 200);
+}
+
+// A mesh swept often looks only at the triangles in the cells of a grid that the sweep's box meets. A
+// bumpy, tilted sheet of triangles answers every ray and sphere (from above, from inside its bounds,
+// along it, from far off, starting on it) exactly as the same mesh looked through whole.
+TEST(WorldShapeTest, AMeshSweptThroughItsGridAnswersAsLookedThroughWhole) {
+    WorldShape sheet;
+    sheet.kind = ShapeKind::Mesh;
+    auto corner = [](int x, int z) {
+        return Vector3(float(x) * 0.7f,
+                       std::sin(float(x) * 0.9f) * std::cos(float(z) * 0.6f) + float(z) * 0.2f,
+                       float(z) * 0.55f);
+    };
+    for (int x = 0; x < 12; ++x)
+        for (int z = 0; z < 12; ++z)
+            sheet.triangles.insert(sheet.triangles.end(),
+                                   {corner(x, z), corner(x + 1, z), corner(x, z + 1), corner(x + 1, z),
+                                    corner(x + 1, z + 1), corner(x, z + 1)});
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int hits = 0, gridded = 0;
+    for (int i = 0; i < 3000; ++i) {
+        Vector3 from(4 + unit(rng) * 7, unit(rng) * 4, 3.3f + unit(rng) * 6);
+        if (i % 7 == 0) from = sheet.triangles[size_t(i) % sheet.triangles.size()];  // on the sheet
+        Vector3 d = Vector3(unit(rng), unit(rng) * (i % 3 ? 1.0f : 0.05f), unit(rng)).Normalized();
+        float radius = i % 2 ? 0 : 0.3f * (1 + unit(rng));
+        float reach = i % 4 ? 3.0f : 40.0f;
+        WorldShape whole = sheet;
+        whole.grid = nullptr;
+        whole.sweeps = 0;
+        auto expected = SweepSphere(whole, from, d, radius, reach);
+        auto got = SweepSphere(sheet, from, d, radius, reach);
+        gridded += sheet.grid != nullptr;
+        ASSERT_EQ(got.has_value(), expected.has_value()) << "sweep " << i;
+        if (!got) continue;
+        ++hits;
+        ASSERT_EQ(std::memcmp(&*got, &*expected, sizeof(ShapeHit)), 0) << "sweep " << i;
+    }
+    EXPECT_GT(hits, 150);
+    EXPECT_GT(gridded, 2900) << "the grid was made and used";
+}
+
 TEST_F(PhysicsQueryTest, OverlapSphereListsTouchingCollidersInJoinOrder) {
     Collider* a = MakeShape(Shape::Box, {0, 0, 0});
     Collider* b = MakeShape(Shape::Sphere, {2.4f, 0, 0});
