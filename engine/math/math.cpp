@@ -36,9 +36,31 @@ Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
+namespace {
+
+// AngleAxis about a unit axis, which normalises to itself: the same bits without the square root and
+// divisions (a zero component times the sine keeps the sine's sign, as the general form does).
+Quaternion TurnAboutX(float deg) {
+    float h = deg * mathf::kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {s, 0.0f * s, 0.0f * s, std::cos(h)};
+}
+Quaternion TurnAboutY(float deg) {
+    float h = deg * mathf::kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {0.0f * s, s, 0.0f * s, std::cos(h)};
+}
+Quaternion TurnAboutZ(float deg) {
+    float h = deg * mathf::kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {0.0f * s, 0.0f * s, s, std::cos(h)};
+}
+
+}  // namespace
+
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) *
-           AngleAxis(zDeg, Vector3::Forward());
+    // Every sampled bone rotation comes through here.
+    return TurnAboutY(yDeg) * TurnAboutX(xDeg) * TurnAboutZ(zDeg);
 }
 
 static float Wrap360(float deg) {
