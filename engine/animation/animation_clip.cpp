@@ -76,8 +76,18 @@ Vector3 AnimationClip::Sample(const std::vector<VectorKey>& keys, float time) co
     while (i + 1 < n && keys[i + 1].time <= time) ++i;
     auto keyAt = [&](long k) -> VectorKey {
         if (!loop) return keys[std::clamp<long>(k, 0, long(n) - 1)];
-        long wraps = k < 0 ? -1 : long(k) / long(n);
-        long m = ((k % long(n)) + long(n)) % long(n);
+        const long count = long(n);
+        // k is within a key of the segment, so the wrap is found without dividing (a sample asks four
+        // keys, and every bone of every body is sampled each drawn frame).
+        long wraps, m;
+        if (k >= 0 && k < count) {
+            wraps = 0, m = k;
+        } else if (k >= count && k < 2 * count) {
+            wraps = 1, m = k - count;
+        } else {
+            wraps = k < 0 ? -1 : k / count;
+            m = ((k % count) + count) % count;
+        }
         return {keys[m].time + float(wraps) * length, keys[m].value};
     };
     VectorKey a = keyAt(long(i)), b = keyAt(long(i) + 1);

@@ -36,30 +36,31 @@ Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
+namespace {
+
+// AngleAxis about a unit axis, which normalises to itself: the same bits without the square root and
+// divisions (a zero component times the sine keeps the sine's sign, as the general form does).
+Quaternion TurnAboutX(float deg) {
+    float h = deg * mathf::kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {s, 0.0f * s, 0.0f * s, std::cos(h)};
+}
+Quaternion TurnAboutY(float deg) {
+    float h = deg * mathf::kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {0.0f * s, s, 0.0f * s, std::cos(h)};
+}
+Quaternion TurnAboutZ(float deg) {
+    float h = deg * mathf::kDeg2Rad * 0.5f;
+    float s = std::sin(h);
+    return {0.0f * s, 0.0f * s, s, std::cos(h)};
+}
+
+}  // namespace
+
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vector3::Up()) * AngleAxis(xDeg, Vector3::Right()) *
-           AngleAxis(zDeg, Vector3::Forward());
-}
-
-Quaternion Quaternion::operator*(Quaternion o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
-            w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vector3 Quaternion::operator*(Vector3 v) const {
-    // v' = v + 2w(q×v) + 2q×(q×v), with the plain (right-hand formula) cross product.
-    Vector3 q{x, y, z};
-    auto cross = [](Vector3 a, Vector3 b) {
-        return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    };
-    Vector3 t = cross(q, v) * 2.0f;
-    return v + t * w + cross(q, t);
-}
-
-Quaternion Quaternion::Normalized() const {
-    float m = std::sqrt(x * x + y * y + z * z + w * w);
-    if (m < 1e-9f) return Identity();
-    return {x / m, y / m, z / m, w / m};
+    // Every sampled bone rotation comes through here.
+    return TurnAboutY(yDeg) * TurnAboutX(xDeg) * TurnAboutZ(zDeg);
 }
 
 static float Wrap360(float deg) {

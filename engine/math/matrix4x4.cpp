@@ -8,13 +8,6 @@
 
 namespace engine {
 
-Matrix4x4 Matrix4x4::TRS(Vector3 p, Quaternion r, Vector3 s) {
-    Vector3 x = r * Vector3::Right() * s.x, y = r * Vector3::Up() * s.y, z = r * Vector3::Forward() * s.z;
-    Matrix4x4 out;
-    out.m = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, p.x, p.y, p.z, 1};
-    return out;
-}
-
 Matrix4x4 Matrix4x4::Perspective(float fovY, float aspect, float n, float f) {
     float t = 1.0f / std::tan(fovY * mathf::kDeg2Rad * 0.5f);
     Matrix4x4 out;
@@ -24,17 +17,6 @@ Matrix4x4 Matrix4x4::Perspective(float fovY, float aspect, float n, float f) {
     out.At(2, 2) = (f + n) / (f - n);
     out.At(2, 3) = -2.0f * f * n / (f - n);
     out.At(3, 2) = 1.0f;
-    return out;
-}
-
-Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
-    Matrix4x4 out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += At(r, k) * o.At(k, c);
-            out.At(r, c) = sum;
-        }
     return out;
 }
 

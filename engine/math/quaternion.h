@@ -1,6 +1,7 @@
 #pragma once
 // Rotations. Euler angles are degrees applied in the order z, then x, then y (so the
 // rotation is Ry * Rx * Rz); a positive turn about y carries +z towards +x.
+#include <cmath>
 #include <ostream>
 
 #include "engine/math/vector.h"
@@ -30,10 +31,27 @@ struct Quaternion {
     /// Euler angles in degrees, each in [0, 360).
     Vector3 EulerAngles() const;
     Quaternion Inverse() const { return {-x, -y, -z, w}; }
-    Quaternion Normalized() const;
+    Quaternion Normalized() const {
+        float m = std::sqrt(x * x + y * y + z * z + w * w);
+        if (m < 1e-9f) return Identity();
+        return {x / m, y / m, z / m, w / m};
+    }
 
-    Quaternion operator*(Quaternion o) const;
-    Vector3 operator*(Vector3 v) const;
+    // Defined here so that every transform step and matrix build inlines them; inlining keeps each
+    // operation and its order, so the bits are those of a call.
+    Quaternion operator*(Quaternion o) const {
+        return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y + y * o.w + z * o.x - x * o.z,
+                w * o.z + z * o.w + x * o.y - y * o.x, w * o.w - x * o.x - y * o.y - z * o.z};
+    }
+    Vector3 operator*(Vector3 v) const {
+        // v' = v + 2w(q×v) + 2q×(q×v), with the plain (right-hand formula) cross product.
+        Vector3 q{x, y, z};
+        auto cross = [](Vector3 a, Vector3 b) {
+            return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        };
+        Vector3 t = cross(q, v) * 2.0f;
+        return v + t * w + cross(q, t);
+    }
     bool operator==(const Quaternion&) const = default;
 };
 

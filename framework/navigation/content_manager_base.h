@@ -10,6 +10,7 @@
 #include "engine/core/event.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/component.h"
+#include "engine/scene/component_cast.h"
 #include "framework/navigation/content_base.h"
 #include "framework/navigation/content_definition_dictionary.h"
 #include "framework/utils/kes_log.h"

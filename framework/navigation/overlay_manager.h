@@ -17,7 +17,7 @@ public:
     KestroLog::KesLog Log{"ContentManagerBase", KestroLog::DebugLevels::Info};
 
     Models::OverlayView* ActiveOverlayView() const {
-        return dynamic_cast<Models::OverlayView*>(ActiveView.Get());
+        return engine::ComponentCast<Models::OverlayView>(ActiveView.Get());
     }
 
     /// Animated, with the close button and the background; refused (logged) while an overlay is active.

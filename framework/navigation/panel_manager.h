@@ -18,7 +18,9 @@ public:
     KestroLog::KesLog Log{"PanelManager", KestroLog::DebugLevels::Info};
 
     /// The active view as a panel; none when no panel is active.
-    Models::PanelView* ActivePanelView() const { return dynamic_cast<Models::PanelView*>(ActiveView.Get()); }
+    Models::PanelView* ActivePanelView() const {
+        return engine::ComponentCast<Models::PanelView>(ActiveView.Get());
+    }
 
     Models::ContentBase* Open(const std::string& contentType) {
         return Open(std::make_shared<Models::PanelParams>(contentType));

@@ -65,7 +65,9 @@ public:
         return _popupsWithTransparentBackground;
     }
     /// The active view as a popup; none when no popup view is active.
-    Models::PopupView* ActivePopupView() const { return dynamic_cast<Models::PopupView*>(ActiveView.Get()); }
+    Models::PopupView* ActivePopupView() const {
+        return engine::ComponentCast<Models::PopupView>(ActiveView.Get());
+    }
     int32_t CurrentOrder() const { return _parentOrder + 5; }
     bool IsQueueStackEmpty() const { return _waitStackQueue.Count() == 0; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/screen.h"
+#include "engine/scene/component_cast.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
@@ -42,7 +43,8 @@ float Length(Vector2 v) {
 
 Controllers::MatchController* CurrentMatch() {
     auto* inGame = Controllers::InGameController::Instance();
-    auto* level = inGame ? dynamic_cast<Behaviours::BumpaLevelBehaviour*>(inGame->CurrentLevel()) : nullptr;
+    auto* level =
+        inGame ? engine::ComponentCast<Behaviours::BumpaLevelBehaviour>(inGame->CurrentLevel()) : nullptr;
     return level ? level->MatchController() : nullptr;
 }
 
@@ -70,7 +72,7 @@ void AutoplayBot::Tick(int frame) {
     _frame = frame;
     if (TryClaim(frame)) return;
     Controllers::MatchController* match = CurrentMatch();
-    auto* player = match ? dynamic_cast<Characters::PlayerController*>(match->Player()) : nullptr;
+    auto* player = match ? engine::ComponentCast<Characters::PlayerController>(match->Player()) : nullptr;
     if (!match || !player || match->IsEnded() || player->IsEliminated()) {
         if (_down && (!match || match->IsEnded())) Lift();
         return;
@@ -109,7 +111,7 @@ void AutoplayBot::PlayIdle(int frame, Controllers::MatchController& match) {
 
 bool AutoplayBot::TryClaim(int frame) {
     auto* panels = KestroNavigation::Nav::Panel();
-    auto* over = panels ? dynamic_cast<UI::GameOverPanel*>(panels->ActivePanelView()) : nullptr;
+    auto* over = panels ? engine::ComponentCast<UI::GameOverPanel>(panels->ActivePanelView()) : nullptr;
     if (!over || !over->gameObject().ActiveInHierarchy()) {
         _claimAt = -1;
         return false;
@@ -206,14 +208,14 @@ Vector2 AutoplayBot::ChooseHeading(Controllers::MatchController& match,
     if (auto* spawner = LevelObjects::SpawnController::Instance()) spawner->GetInteractables(true, _items);
     for (LevelObjects::BaseInteractableBehaviour* item : _items) {
         Vector2 at = Flat(item->transform().Position());
-        if (auto* food = dynamic_cast<LevelObjects::BaseCollectableBehaviour*>(item)) {
+        if (auto* food = engine::ComponentCast<LevelObjects::BaseCollectableBehaviour>(item)) {
             bool eats = food->IsBuffer && _mode != BotMode::Fasting;
             if (eats && level < kTopUpgradeLevel)
                 consider(at, 1.0f, false);
             else if (!eats)
                 // Never eating is the point of fasting: she gives food a wider berth than vegetables get.
                 hazards.push_back({at, _mode == BotMode::Fasting ? kFastingAvoidRadius : kAvoidRadius, 1.5f});
-        } else if (auto* ball = dynamic_cast<LevelObjects::BaseSquishableBehaviour*>(item);
+        } else if (auto* ball = engine::ComponentCast<LevelObjects::BaseSquishableBehaviour>(item);
                    ball && _mode != BotMode::Fasting) {
             if (ball->CanBeJumpedOn() && ball->Level() <= level) consider(at, 1.2f, true);
         }

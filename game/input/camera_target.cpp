@@ -45,7 +45,11 @@ void CameraTarget::Follow(float dt) {
     me.SetPosition(Vector3(engine::mathf::LerpUnclamped(from.x, goal.x, k),
                            engine::mathf::LerpUnclamped(from.y, goal.y, k),
                            engine::mathf::LerpUnclamped(from.z, goal.z, k)));
-    Vector3 mine = me.EulerAngles(), theirs = source->EulerAngles();
+    // Euler angles cost inverse trigonometry: only the side some axis takes is worked out.
+    const bool anyTheirs = _followXRotation || _followYRotation || _followZRotation;
+    const bool allTheirs = _followXRotation && _followYRotation && _followZRotation;
+    Vector3 mine = allTheirs ? Vector3{} : me.EulerAngles(),
+            theirs = anyTheirs ? source->EulerAngles() : Vector3{};
     Vector3 angles(_followXRotation ? theirs.x : mine.x, _followYRotation ? theirs.y : mine.y,
                    _followZRotation ? theirs.z : mine.z);
     me.SetRotation(engine::Quaternion::Slerp(me.Rotation(), engine::Quaternion::Euler(angles), k));

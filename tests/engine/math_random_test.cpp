@@ -2,6 +2,9 @@
 
 #include "support/expect_math.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <set>
 
 #include "engine/core/random.h"
@@ -36,6 +39,23 @@ TEST(Quaternion, EulerAnglesRoundTripInZXYOrder) {
     // Straight up is the gimbal case: still the same rotation.
     Quaternion up = Quaternion::Euler(90, 30, 0);
     EXPECT_LT(Quaternion::Angle(up, Quaternion::Euler(up.EulerAngles())), 0.05f);
+}
+
+// Sampled clips and replays rely on Euler giving exactly the bits of the three axis turns it stands for,
+// signed zeros and non-finite angles included.
+TEST(Quaternion, EulerHasTheBitsOfItsAxisTurns) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3 cases[] = {{0, 0, 0},     {-0.0f, 0, -0.0f},     {90, 0, 0},        {0, -90, 0},
+                             {0, 0, 180},   {-114, 0, 0},          {33.3f, -271, 12}, {720.5f, 1e-20f, -1e7f},
+                             {inf, 10, 20}, {-5, std::nanf(""), 0}};
+    for (Vector3 e : cases) {
+        Quaternion general = Quaternion::AngleAxis(e.y, Vector3::Up()) *
+                             Quaternion::AngleAxis(e.x, Vector3::Right()) *
+                             Quaternion::AngleAxis(e.z, Vector3::Forward());
+        Quaternion fast = Quaternion::Euler(e);
+        EXPECT_EQ(std::memcmp(&general, &fast, sizeof(Quaternion)), 0)
+            << e << ": " << general << " vs " << fast;
+    }
 }
 
 TEST(Quaternion, LookRotationFacesTheDirectionWithUpKept) {
