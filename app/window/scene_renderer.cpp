@@ -350,7 +350,6 @@ void SceneRenderer::DrawBatches(size_t from, size_t to) {
         PointLitInstance(2, batch.first * kInstanceFloats * sizeof(float), stride);
         glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, GLsizei(batch.count));
         ++stats_.drawCalls;
-        flush_.Drawn(g.count / 3 * (long long)batch.count);
     }
     CullFor(Faces::Both);
 }
@@ -378,7 +377,6 @@ void SceneRenderer::DrawShadows(const Matrix4x4& viewProj) {
                  GL_STREAM_DRAW);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadowData_.size() / 5));
     ++stats_.drawCalls;
-    flush_.Drawn(2 * (long long)(shadowData_.size() / 5));
 }
 
 void SceneRenderer::DrawParticles(const engine::Camera& cam, const Matrix4x4& viewProj) {
@@ -432,7 +430,6 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
         intensity = sun->Intensity();
     }
     ctx.lightColor = {lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity, 1};
-    ctx.flush = &flush_;
 
     float pixelsPerUnit = float(height) / (2.0f * std::tan(cam->FieldOfView() * 0.5f * 3.14159265f / 180.0f));
     const Frustum frustum = Frustum::Of(ctx.viewProj);
@@ -452,8 +449,6 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
         u_.lit.Set(ctx);
     };
     for (auto& pass : passes_) pass(ctx);
-    // The bodies are most of a crowded frame's triangles: the rasteriser fills them while the rest is set up.
-    flush_.Flush();
     useLit();
     DrawBatches(0, opaqueBatches_);
 
@@ -469,7 +464,6 @@ void SceneRenderer::Render(const engine::Scene& /*scene*/, int width, int height
     useLit();
     DrawBatches(opaqueBatches_, batches_.size());
     DrawParticles(*cam, ctx.viewProj);
-    flush_.Flush();  // and the scene while the interface is laid out
 
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

@@ -10,9 +10,7 @@
 // Other drawing (skinned meshes) plugs in with AddOpaquePass. A software rasteriser pays for every fragment
 // it shades, so the opaque scene is drawn roughly near to far: the passes' bodies and the batches whose
 // instances are small on screen first, the ground (the largest) last, whose hidden fragments then fail the
-// depth test before they are shaded; and closed primitives skip their back faces. The triangles reach the
-// rasteriser in pieces as they add up (RasterFlush), so that its threads fill pixels while the rest is set
-// up.
+// depth test before they are shaded; and closed primitives skip their back faces.
 #include <epoxy/gl.h>
 
 #include <functional>
@@ -23,7 +21,6 @@
 
 #include "app/window/gl_program.h"
 #include "app/window/lit_shading.h"
-#include "app/window/raster_flush.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/visuals/mesh.h"
@@ -44,8 +41,6 @@ struct SceneDrawContext {
     engine::Vector3 lightDirection;  // the way the light travels
     engine::Color lightColor;        // intensity included
     engine::Color ambient;
-    /// Where a pass counts the triangles it draws, so that the rasteriser gets them in pieces.
-    RasterFlush* flush = nullptr;
 };
 
 /// One instance of the lit shading, appended to `out`: the model matrix (16), the normal matrix (9) and
@@ -123,7 +118,6 @@ private:
 
     GlProgram lit_, shadow_, particle_;
     Uniforms u_;
-    RasterFlush flush_;
     GLuint instanceVbo_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0, shadowVbo_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0;

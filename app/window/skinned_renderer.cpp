@@ -375,7 +375,6 @@ void SkinnedRenderer::DrawBatches(const SceneDrawContext& l) {
         glDrawElementsInstanced(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT, nullptr,
                                 GLsizei(batch.instances));
         ++drawCalls_;
-        if (l.flush) l.flush->Drawn(batch.count / 3 * (long long)batch.instances);
     }
     CullFor(Faces::Both);
     glBindVertexArray(0);
