@@ -178,12 +178,25 @@ SkinnedRenderer::GpuMesh& SkinnedRenderer::Upload(const engine::SkinnedMesh& mes
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.skin);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(float)), skin.data(), GL_STATIC_DRAW);
+    Vector3 lo = m.vertices.empty() ? Vector3{} : m.vertices[0], hi = lo;
     for (size_t i = 0; i < m.vertices.size(); ++i) {
         g.reach = std::max(g.reach, m.vertices[i].Magnitude());
+        const Vector3& v = m.vertices[i];
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
         float sum = 0;
-        for (int k = 0; k < 4; ++k) sum += std::fabs(skin[i * kSkinFloats + 4 + size_t(k)]);
+        for (int k = 0; k < 4; ++k) {
+            float w = skin[i * kSkinFloats + 4 + size_t(k)];
+            sum += std::fabs(w);
+            g.weightsPositive = g.weightsPositive && !(w < 0);
+            if (k < int(skin[i * kSkinFloats + 8]))
+                g.highestBone = std::max(g.highestBone, int(skin[i * kSkinFloats + size_t(k)]));
+        }
         g.weightSum = std::max(g.weightSum, sum);
     }
+    g.center = (lo + hi) * 0.5f;
+    for (const Vector3& v : m.vertices)
+        g.centerReach = std::max(g.centerReach, Vector3::Distance(v, g.center));
     for (const engine::BlendShape& shape : mesh.blendShapes)
         for (const Vector3& d : shape.deltaVertices) g.shapeReach = std::max(g.shapeReach, d.Magnitude());
     PointSkin(g.skin);
@@ -255,6 +268,7 @@ const SkinnedRenderer::Palette& SkinnedRenderer::PaletteOf(engine::Skeleton& ske
     }
     if (skin_.empty()) return p;
     p.at = int(palette_.size() / 4);
+    p.bones = int(skin_.size());
     for (const Matrix4x4& m : skin_) {
         for (int row = 0; row < kBoneTexels; ++row)
             palette_.insert(palette_.end(), {m.m[row], m.m[4 + row], m.m[8 + row], m.m[12 + row]});
@@ -267,18 +281,50 @@ const SkinnedRenderer::Palette& SkinnedRenderer::PaletteOf(engine::Skeleton& ske
     return p;
 }
 
-bool SkinnedRenderer::Seen(const Frustum& frustum, const engine::Transform& rig, const GpuMesh& g,
-                           const Palette& palette, const std::vector<float>& weights) {
-    // A skinned vertex is its bones' matrices, weighted, applied to the vertex moved by its shapes: no
-    // farther from the rig's origin than the weights times (the largest bone translation plus the
-    // largest bone scale times the vertex's reach); a vertex with no weights stays unposed.
+float SkinnedRenderer::PosedReach(const float* rows, int bones, Vector3 c, float reach) {
+    // A vertex within `reach` of c is carried by a bone to within its stretch times `reach` of where the
+    // bone puts c. The stretch is bounded by the root of the largest row sum of the columns' products
+    // (the largest eigenvalue of AᵀA lies in one of its Gershgorin discs): exact for a turn and a scale.
+    float farthest = reach;  // a vertex without weights stays where it is
+    for (int b = 0; b < bones; ++b) {
+        const float* r = rows + size_t(b) * kBoneTexels * 4;
+        Vector3 col[3], moved;
+        for (int j = 0; j < 3; ++j) col[j] = {r[j], r[4 + j], r[8 + j]};
+        moved = {r[0] * c.x + r[1] * c.y + r[2] * c.z + r[3], r[4] * c.x + r[5] * c.y + r[6] * c.z + r[7],
+                 r[8] * c.x + r[9] * c.y + r[10] * c.z + r[11]};
+        float disc = 0;
+        for (int i = 0; i < 3; ++i) {
+            float row = 0;
+            for (int j = 0; j < 3; ++j) row += std::fabs(Vector3::Dot(col[i], col[j]));
+            disc = std::max(disc, row);
+        }
+        farthest = std::max(farthest, Vector3::Distance(moved, c) + std::sqrt(disc) * reach);
+    }
+    return farthest;
+}
+
+bool SkinnedRenderer::Seen(const Frustum& frustum, const engine::Transform& rig, const Matrix4x4& model,
+                           const GpuMesh& g, const Palette& palette,
+                           const std::vector<float>& weights) const {
     float shapes = 0;
     for (float w : weights) shapes += std::fabs(w) / 100.0f;
-    float reach = g.reach + shapes * g.shapeReach;
-    float posed = std::max(reach, g.weightSum * (palette.translation + palette.scale * reach));
     Vector3 s = rig.LossyScale();
-    float radius = posed * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    return frustum.SeesSphere(rig.Position(), radius);
+    float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    // A vertex moved by its shapes is no farther from the unposed box's middle than the reach from there
+    // plus the shapes' weights times their largest offset.
+    float reach = g.centerReach + shapes * g.shapeReach;
+    if (g.weightsPositive && g.highestBone < palette.bones) {
+        // The shader's bottom row is the weights' total, which the projection divides by: a vertex is drawn
+        // at its bones' weighted average, round the box's middle.
+        float posed = PosedReach(palette_.data() + size_t(palette.at) * 4, palette.bones, g.center, reach);
+        // A thousandth more keeps the float rounding of the sums on the safe side.
+        return frustum.SeesSphere(model.MultiplyPoint(g.center), posed * scale * 1.001f);
+    }
+    // Otherwise no farther from the rig's origin than the weights times (the largest bone translation plus
+    // the largest bone scale times the vertex's reach); a vertex with no weights stays unposed.
+    reach = g.reach + shapes * g.shapeReach;
+    float posed = std::max(reach, g.weightSum * (palette.translation + palette.scale * reach));
+    return frustum.SeesSphere(rig.Position(), posed * scale);
 }
 
 void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContext& l) {
@@ -299,8 +345,8 @@ void SkinnedRenderer::Draw(const engine::Scene& /*scene*/, const SceneDrawContex
         int palette = rig.at;
         GpuMesh& g = Upload(*mesh);
         engine::Transform& t = skeleton->transform();
-        if (!Seen(frustum, t, g, rig, r->BlendShapeWeights())) continue;
         Matrix4x4 model = Matrix4x4::TRS(t.Position(), t.Rotation(), t.LossyScale());
+        if (!Seen(frustum, t, model, g, rig, r->BlendShapeWeights())) continue;
         // A closed body shows only its front faces, unless a bone turns part of it inside out; a body
         // mirrored as a whole winds the other way round.
         Faces faces = g.closed && !rig.mirrors ? FrontFaces(model) : Faces::Both;

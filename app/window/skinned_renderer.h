@@ -21,6 +21,7 @@
 #include "app/window/scene_renderer.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix4x4.h"
+#include "engine/math/vector.h"
 
 namespace engine {
 struct BoneWeights;
@@ -59,6 +60,11 @@ public:
     /// A vertex's skin as the shader reads it: the bones in use (with a weight, and one the shader holds)
     /// first, in their order, so the shader's sum adds the same terms in the same order; then the count.
     static std::array<float, kSkinFloats> SkinOf(const engine::BoneWeights& weights);
+    /// How far from `center` a vertex can be drawn when it lies within `reach` of it unposed and its weights
+    /// are none negative: `bones` affine bone matrices, their top three rows four floats each from `rows`
+    /// (the palette's layout). Such a vertex is drawn at its bones' weighted average, so no farther than
+    /// the farthest bone carries it.
+    static float PosedReach(const float* rows, int bones, engine::Vector3 center, float reach);
 
 private:
     struct GpuMesh {
@@ -70,6 +76,12 @@ private:
         // How far a vertex lies from the rig's origin, at most: unposed, and moved by a blend shape at
         // weight 1; and the largest sum of a vertex's bone weights (1 when they are normalised).
         float reach = 0, shapeReach = 0, weightSum = 1;
+        // The middle of the unposed vertices' box and how far they lie from it; whether no weight is
+        // negative; the highest bone a vertex uses.
+        engine::Vector3 center;
+        float centerReach = 0;
+        bool weightsPositive = true;
+        int highestBone = -1;
         // Whether the surface closes round its volumes, so that its back faces are never seen.
         bool closed = false;
     };
@@ -77,6 +89,7 @@ private:
     /// the largest translation and the largest scale of any of them.
     struct Palette {
         int at = -1;
+        int bones = 0;
         float translation = 0, scale = 0;
         bool mirrors = false;  // a bone turns space inside out
     };
@@ -108,8 +121,8 @@ private:
     const Palette& PaletteOf(engine::Skeleton& skeleton);
     /// Whether any vertex of the body can lie inside the camera's view (a sphere round the rig's origin
     /// that holds every pose the palette can give).
-    static bool Seen(const Frustum& frustum, const engine::Transform& rig, const GpuMesh& g,
-                     const Palette& palette, const std::vector<float>& weights);
+    bool Seen(const Frustum& frustum, const engine::Transform& rig, const engine::Matrix4x4& model,
+              const GpuMesh& g, const Palette& palette, const std::vector<float>& weights) const;
     /// The offsets of the mesh's blend shape `index`, uploaded on first use.
     GLuint ShapeBuffer(GpuMesh& g, const engine::SkinnedMesh& mesh, int index);
     void DrawBatches(const SceneDrawContext& context);
