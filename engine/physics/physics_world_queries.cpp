@@ -1,5 +1,6 @@
 // The physics world's queries: sphere and ray casts for the nearest hit, and sphere overlaps.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/physics/collider.h"
@@ -100,10 +101,9 @@ bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float m
         }
     };
     if (direct) {
-        for (int layer = 0; layer < kLayers; ++layer)
-            if ((filter.layerMask >> layer) & 1)
-                for (ColliderBody* b : byLayer_[layer])
-                    if (b->unbounded || ray.Reaches(*b->object)) candidates->push_back(b);
+        for (unsigned m = unsigned(filter.layerMask); m != 0; m &= m - 1)
+            for (ColliderBody* b : byLayer_[size_t(std::countr_zero(m))])
+                if (b->unbounded || ray.Reaches(*b->object)) candidates->push_back(b);
         consider();
     }
     if (!direct || unordered) {
@@ -132,8 +132,8 @@ bool PhysicsWorld::Cast(Vector3 origin, Vector3 direction, float radius, float m
 bool PhysicsWorld::FewBodiesOn(int layerMask) const {
     if (oddLayerBodies_ > 0) return false;
     size_t count = 0;
-    for (int layer = 0; layer < kLayers; ++layer)
-        if ((layerMask >> layer) & 1) count += byLayer_[layer].size();
+    for (unsigned m = unsigned(layerMask); m != 0; m &= m - 1)
+        count += byLayer_[size_t(std::countr_zero(m))].size();
     return count <= kFewBodies;
 }
 

@@ -98,12 +98,17 @@ void PlayerController::Update() {
             label->transform().SetRotation(cam->transform().Rotation());
     ReadJoystick(dt);
     UpdateIndicator();
+    if (!CanMove()) {
+        // Only a run reads the barrier ray. The cast would have brought the physics world up to date
+        // here, and when that happens decides what Bullet sees (rebuilds in join order, poses), so the
+        // sync stays where the cast was.
+        engine::Physics::SyncTransforms();
+        return;
+    }
     _hitBarrier = engine::Physics::Raycast(transform().Position(), transform().Forward(), kBarrierDistance,
                                            _barrierLayer.value);
-    if (CanMove()) {
-        UpdateRotation();
-        UpdatePosition(dt);
-    }
+    UpdateRotation();
+    UpdatePosition(dt);
 }
 
 void PlayerController::ReadJoystick(float dt) {
@@ -141,9 +146,11 @@ bool PlayerController::StepLeavesPlatform(Vector3 step) const {
                                         kGroundProbeHeight + kGroundProbeDepth, _platformLayer.value,
                                         engine::QueryTriggerInteraction::Ignore);
     };
+    // Ground ahead answers it whatever lies below her, and while she runs on a platform it is the one
+    // probe needed. Probes only read the world (the first one's sync leaves nothing for the second).
     Vector3 here = transform().Position();
     Vector3 ahead = here + step + step.Normalized() * kEdgeMargin;
-    return groundBelow(here) && !groundBelow(ahead);
+    return !groundBelow(ahead) && groundBelow(here);
 }
 
 void PlayerController::UpdateIndicator() {

@@ -36,6 +36,7 @@ public:
     bool IsPlayer() const override { return true; }
     bool InputEnabled() const { return _inputEnabled; }
     bool CanJump() const { return _canJump; }
+    /// Whether a barrier stood within reach ahead the last time she ran (she looks only while running).
     bool HitBarrier() const { return _hitBarrier; }
     /// The target lifting the finger would jump onto, or null.
     IJumpTarget* CurrentTarget() const;

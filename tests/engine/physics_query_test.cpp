@@ -264,6 +264,26 @@ TEST_F(PhysicsQueryTest, CastsOnAFewBodiesLayerAnswerAsTheBroadPhaseWalkDoes) {
     EXPECT_GT(hits, 200);
 }
 
+// Few bodies spread over the lowest, a middle and the highest layer (the sign bit of the mask): every
+// mask finds the nearest body on exactly its own layers.
+TEST_F(PhysicsQueryTest, CastsOnFewBodiesTakeEveryLayerOfTheirMask) {
+    for (auto [layer, z] : {std::pair{0, 9.0f}, {5, 6.0f}, {31, 3.0f}})
+        MakeShape(Shape::Box, {0, 0, z})->gameObject().SetLayer(layer);
+    Step();
+    struct Case {
+        int mask;
+        float distance;  // of the nearest hit; below zero: none
+    };
+    for (Case c : {Case{~0, 2}, {int(1u << 31), 2}, {(1 << 5) | 1, 5}, {1, 8}, {1 << 7, -1}, {0, -1}}) {
+        RaycastHit hit;
+        bool found = Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, c.mask);
+        EXPECT_EQ(found, c.distance >= 0) << "mask " << c.mask;
+        if (found) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-5f) << "mask " << c.mask;
+        }
+    }
+}
+
 // A mesh swept often looks only at the triangles in the cells of a grid that the sweep's box meets. A
 // bumpy, tilted sheet of triangles answers every ray and sphere (from above, from inside its bounds,
 // along it, from far off, starting on it) exactly as the same mesh looked through whole.

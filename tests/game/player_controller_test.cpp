@@ -147,6 +147,9 @@ TEST_F(PlayerControllerTest, ThePlayerStopsAtThePlatformsEdge) {
     Push({0, -1});
     StepSeconds(1);
     EXPECT_LT(player->transform().Position().z, z - 0.5f) << "back inwards";
+    player->transform().SetPosition({200, 0, 0});  // over no platform at all, nothing ahead either
+    StepSeconds(0.5);
+    EXPECT_LT(player->transform().Position().z, -0.5f) << "off any platform she runs freely";
 }
 
 TEST_F(PlayerControllerTest, TheRingLocksOnTheFirstRunningEnemyInRangeAndInSight) {
