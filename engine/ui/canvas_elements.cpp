@@ -28,6 +28,7 @@ struct Node {
     uint32_t parent;  // the node above; a root canvas's own node has none
     uint32_t end;     // one past the last node of this one's subtree
     uint32_t firstGraphic, endGraphic;
+    uint32_t componentCount;
 };
 
 // What one object passes down to its children during a walk. A walk for the pointer works a layout out
@@ -62,6 +63,9 @@ struct Walk {
     // What the nodes were made from: the lookup stamp, the active canvases, and in the nodes' order each
     // object's components and number of children.
     GameObject::LookupStamp stamp;
+    // The components version at which the seen components were last known to be the objects' own: an
+    // object whose components changed since has a newer stamp (a new object too, by its transform).
+    uint64_t componentsChecked = 0;
     std::vector<Canvas*> activeSeen;
     std::vector<SeenComponent> seenComponents;
     std::vector<uint32_t> seenChildren;
@@ -80,7 +84,8 @@ struct Walk {
 
     void Add(const GameObject& o, uint32_t parent) {
         auto at = static_cast<uint32_t>(nodes.size());
-        Node n{&o, nullptr, nullptr, nullptr, parent, 0, static_cast<uint32_t>(graphics.size()), 0};
+        Node n{&o, nullptr, nullptr, nullptr, parent, 0, static_cast<uint32_t>(graphics.size()), 0, 0};
+        n.componentCount = static_cast<uint32_t>(o.Components().size());
         for (auto& c : o.Components()) {
             seenComponents.push_back({c.get(), &typeid(*c)});
             // The first of each, as GetComponent finds it, asked as GetComponent asks: once for each
@@ -102,12 +107,17 @@ struct Walk {
     bool Same(const GameObject& o, size_t& node, size_t& component) const {
         if (node >= nodes.size() || nodes[node].object != &o || seenChildren[node] != o.Children().size())
             return false;
+        size_t count = nodes[node].componentCount;
         ++node;
-        for (auto& c : o.Components()) {
-            if (component >= seenComponents.size() ||
-                !(seenComponents[component] == SeenComponent{c.get(), &typeid(*c)}))
-                return false;
-            ++component;
+        if (o.ComponentsStamp() <= componentsChecked) {
+            component += count;  // no component came or went on it since they were seen
+        } else {
+            for (auto& c : o.Components()) {
+                if (component >= seenComponents.size() ||
+                    !(seenComponents[component] == SeenComponent{c.get(), &typeid(*c)}))
+                    return false;
+                ++component;
+            }
         }
         for (auto& child : o.Children())
             if (!Same(*child, node, component)) return false;
@@ -134,8 +144,12 @@ struct Walk {
             bool same = true;
             for (size_t r = 0; r < roots.size() && same; ++r)
                 same = rootNodes[r] == node && Same(roots[r]->gameObject(), node, component);
-            if (same && node == nodes.size() && component == seenComponents.size()) return;
+            if (same && node == nodes.size() && component == seenComponents.size()) {
+                componentsChecked = now.components;
+                return;
+            }
         }
+        componentsChecked = now.components;
         roots.swap(scratchRoots);
         targetsSeen = ~0ull;
         nodes.clear();

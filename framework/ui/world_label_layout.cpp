@@ -22,9 +22,13 @@ bool Intersect(const engine::Rect& a, const engine::Rect& b) {
 }
 
 void SeparateLabels(std::span<LabelBox> boxes, engine::Rect bounds, float gap) {
+    // A placed box by its edges, summed once: the scans below compare edges only, as Intersect would.
+    struct Edges {
+        float left, right, bottom, top;
+    };
     // Kept for their room: labels are laid out once a frame.
     static std::vector<size_t> order;
-    static std::vector<engine::Rect> placed;  // in the order placed, side by side for the scans below
+    static std::vector<Edges> placed;  // in the order placed, side by side for the scans below
     order.resize(boxes.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
@@ -33,26 +37,29 @@ void SeparateLabels(std::span<LabelBox> boxes, engine::Rect bounds, float gap) {
     for (size_t i = 0; i < order.size(); ++i) {
         engine::Rect& r = boxes[order[i]].rect;
         Clamp(r, bounds);
+        // Once clamped a box only moves up or down: clamping it again leaves its x as it is.
+        float right = r.x + r.width;
         bool down = false;
         // Each move clears one placed box; a few of them settle any crowd a level holds, and the bound
         // keeps a stress crowd of a hundred from costing the frame.
         for (size_t tries = 0; tries < kMaxMoves; ++tries) {
-            const engine::Rect* hit = nullptr;
-            for (const engine::Rect& p : placed)
-                if (Intersect(r, p)) {
+            const Edges* hit = nullptr;
+            float top = r.y + r.height;
+            for (const Edges& p : placed)
+                if (r.x < p.right && p.left < right && r.y < p.top && p.bottom < top) {
                     hit = &p;
                     break;
                 }
             if (!hit) break;
-            if (!down && hit->y + hit->height + gap + r.height <= bounds.y + bounds.height) {
-                r.y = hit->y + hit->height + gap;
+            if (!down && hit->top + gap + r.height <= bounds.y + bounds.height) {
+                r.y = hit->top + gap;
             } else {
                 down = true;
-                r.y = hit->y - gap - r.height;
+                r.y = hit->bottom - gap - r.height;
             }
             Clamp(r, bounds);
         }
-        placed.push_back(r);
+        placed.push_back({r.x, r.x + r.width, r.y, r.y + r.height});
     }
 }
 

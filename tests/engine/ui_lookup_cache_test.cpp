@@ -98,6 +98,13 @@ TEST_F(UiLookupCacheTest, TheNextWalkSeesEveryChangeOfComponentsOrHierarchy) {
         {"an object made outside every canvas",
          [] { GameObject::Create("Elsewhere")->AddComponent<Image>(); },
          "A:0:1.00:50 B:0:1.00:50 N:7:1.00:20 "},
+        {"a graphic added after a walk that found the interface as it was",
+         [this] {
+             GameObject::Create("Elsewhere")->AddComponent<Image>();
+             Walk();
+             b->gameObject().AddComponent<Image>();
+         },
+         "A:0:1.00:50 B:0:1.00:50 B:0:1.00:50 N:7:1.00:20 "},
         {"a graphic swapped for a component of another class in the same step",
          [this] {
              GameObject& o = b->gameObject();
