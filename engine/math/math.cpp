@@ -38,29 +38,23 @@ Quaternion Quaternion::AngleAxis(float deg, Vector3 axis) {
 
 namespace {
 
-// AngleAxis about a unit axis, which normalises to itself: the same bits without the square root and
-// divisions (a zero component times the sine keeps the sine's sign, as the general form does).
-Quaternion TurnAboutX(float deg) {
+// AngleAxis about a unit axis (0 x, 1 y, 2 z), which normalises to itself: the same bits without the
+// square root and divisions (a zero component times the sine keeps the sine's sign, as the general form
+// does).
+Quaternion TurnAbout(int axis, float deg) {
     float h = deg * mathf::kDeg2Rad * 0.5f;
     float s = std::sin(h);
-    return {s, 0.0f * s, 0.0f * s, std::cos(h)};
-}
-Quaternion TurnAboutY(float deg) {
-    float h = deg * mathf::kDeg2Rad * 0.5f;
-    float s = std::sin(h);
-    return {0.0f * s, s, 0.0f * s, std::cos(h)};
-}
-Quaternion TurnAboutZ(float deg) {
-    float h = deg * mathf::kDeg2Rad * 0.5f;
-    float s = std::sin(h);
-    return {0.0f * s, 0.0f * s, s, std::cos(h)};
+    float zero = 0.0f * s;
+    Quaternion q{zero, zero, zero, std::cos(h)};
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = s;
+    return q;
 }
 
 }  // namespace
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
     // Every sampled bone rotation comes through here.
-    return TurnAboutY(yDeg) * TurnAboutX(xDeg) * TurnAboutZ(zDeg);
+    return TurnAbout(1, yDeg) * TurnAbout(0, xDeg) * TurnAbout(2, zDeg);
 }
 
 static float Wrap360(float deg) {
