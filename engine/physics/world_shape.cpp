@@ -113,13 +113,10 @@ Bounds3 TriangleBounds(const Vector3& a, const Vector3& b, const Vector3& c) {
 constexpr size_t kGridTriangles = 16;
 constexpr int kGridSweeps = 2;
 
-std::shared_ptr<const TriangleGrid> MakeGrid(const std::vector<Vector3>& tri) {
+std::shared_ptr<const TriangleGrid> MakeGrid(const WorldShape& s) {
+    const std::vector<Vector3>& tri = s.triangles;
     size_t n = tri.size() / 3;
-    Bounds3 all{tri[0], tri[0]};
-    for (const Vector3& p : tri) {
-        all.min = {std::min(all.min.x, p.x), std::min(all.min.y, p.y), std::min(all.min.z, p.z)};
-        all.max = {std::max(all.max.x, p.x), std::max(all.max.y, p.y), std::max(all.max.z, p.z)};
-    }
+    Bounds3 all = s.Bounds();
     if (!Finite(all)) return nullptr;
     auto g = std::make_shared<TriangleGrid>();
     int side = std::clamp(int(std::ceil(std::sqrt(double(n) / 2))), 1, 64);
@@ -158,7 +155,7 @@ const std::vector<size_t>* TrianglesNear(const WorldShape& s, const Bounds3& box
     if (s.triangles.size() / 3 < kGridTriangles || !Finite(box)) return nullptr;
     if (!s.grid) {
         if (++s.sweeps < kGridSweeps) return nullptr;
-        s.grid = MakeGrid(s.triangles);
+        s.grid = MakeGrid(s);
         if (!s.grid) return nullptr;
     }
     const TriangleGrid& g = *s.grid;
